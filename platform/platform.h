@@ -1,0 +1,124 @@
+// The operating system as the rest of segmatch sees it. Only platform/*.cpp
+// include system headers; everything here is plain C++.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// Longest path text the platform accepts, in characters (its terminator not
+// counted): MAX_PATH - 1 on Windows, PATH_MAX - 1 on POSIX.
+std::size_t max_path_chars();
+
+// ---- paths -----------------------------------------------------------------
+
+// `name` resolved against the current directory without touching the file
+// system beyond asking for the current directory: "." and ".." are resolved,
+// the file need not exist, wildcards stay in place, "" gives the current
+// directory. nullopt when the result would be longer than max_path_chars().
+std::optional<std::string> full_path(const std::string& name);
+
+struct PathParts {
+    std::string drive;      // "C:" on Windows when present; always empty on POSIX
+    std::string directory;  // up to and including the last separator
+    std::string base;       // the name without its extension
+    std::string extension;  // from the last '.' of the name on, dot included
+};
+PathParts split_path(const std::string& path);
+
+// ---- directory listing -----------------------------------------------------
+
+struct DirEntry {
+    std::string name;       // the entry's own name, no directory part
+    std::uint64_t size = 0;
+    bool is_directory = false;
+};
+
+// Calls `visit` for every entry of the pattern's directory whose name matches
+// the pattern's last component (wildcards `*` and `?`), in the order the
+// directory returns them. `visit` returns false to stop early.
+// Returns false when the listing could not be started or nothing matched.
+bool list_matches(const std::string& pattern,
+                  const std::function<bool(const DirEntry&)>& visit);
+
+// The directory entry of one path (the first match when it holds wildcards).
+std::optional<DirEntry> find_entry(const std::string& path);
+
+// ---- input files -----------------------------------------------------------
+
+// An input opened for sequential reading. Directories open and read as empty.
+class InputFile {
+public:
+    InputFile() = default;
+    InputFile(InputFile&& other) noexcept;
+    InputFile& operator=(InputFile&& other) noexcept;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile();
+
+    // nullopt-like empty object on failure; see is_open().
+    static InputFile open(const std::string& name);
+    bool is_open() const { return handle_ != kClosed; }
+
+    // One system read of up to `capacity` bytes. Returns the count read
+    // (0 at end of file), or -1 when the read failed.
+    std::int64_t read(void* buffer, std::uint32_t capacity);
+
+    void close();
+
+private:
+    static constexpr std::intptr_t kClosed = -1;
+    std::intptr_t handle_ = kClosed;
+    bool is_directory_ = false;
+};
+
+// ---- text files --------------------------------------------------------------
+
+// fopen for report and batch files ("a+") and the hash log ("rb"); a
+// directory is refused so that it cannot pass for an empty file.
+std::FILE* open_text_file(const std::string& name, const char* mode);
+bool file_exists(const std::string& name);
+
+// ---- clocks and time zone ----------------------------------------------------
+
+std::int64_t calendar_seconds();
+std::uint64_t steady_milliseconds();
+void sleep_milliseconds(unsigned ms);
+
+// The 24-character ctime layout, "Thu Jul 14 13:05:07 2011"; "" when the
+// time cannot be converted.
+std::string local_time_text(std::int64_t seconds);
+std::string gmt_time_text(std::int64_t seconds);
+
+struct ZoneInfo {
+    std::string standard_name;
+    std::string daylight_name;
+    long offset_seconds = 0;  // standard offset from GMT, positive west
+    bool observes_daylight = false;
+};
+// Refreshes the zone settings (TZ honoured) and reads them.
+ZoneInfo read_time_zone();
+
+// ---- console -----------------------------------------------------------------
+
+void clear_console();
+
+// A broken-down time in the ctime layout, without its line end.
+inline std::string format_ctime(const std::tm& t) {
+    static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    if (t.tm_wday < 0 || t.tm_wday > 6 || t.tm_mon < 0 || t.tm_mon > 11) return "";
+    char text[64];
+    std::snprintf(text, sizeof text, "%s %s %2d %02d:%02d:%02d %d", kDays[t.tm_wday],
+                  kMonths[t.tm_mon], t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
+                  t.tm_year + 1900);
+    return text;
+}
+
+}  // namespace platform
