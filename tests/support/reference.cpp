@@ -1,0 +1,87 @@
+#include "tests/support/reference.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include <unistd.h>
+
+namespace {
+
+std::string run_python(const std::string& algorithm, const std::string& path) {
+    // crc32 comes from zlib, everything else from hashlib; both stream the file.
+    std::string script =
+        "import hashlib,sys,zlib\n"
+        "alg,path=sys.argv[1],sys.argv[2]\n"
+        "f=open(path,'rb')\n"
+        "if alg=='crc32':\n"
+        "  c=0\n"
+        "  for b in iter(lambda:f.read(1<<20),b''): c=zlib.crc32(b,c)\n"
+        "  print('%08X'%c)\n"
+        "else:\n"
+        "  h=hashlib.new(alg)\n"
+        "  for b in iter(lambda:f.read(1<<20),b''): h.update(b)\n"
+        "  print(h.hexdigest().upper())\n";
+    std::string command = "python3 -c \"$SEGMATCH_REF_SCRIPT\" " + algorithm + " '" + path + "'";
+    setenv("SEGMATCH_REF_SCRIPT", script.c_str(), 1);
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) throw std::runtime_error("cannot run python3");
+    char line[256] = {};
+    std::string out = std::fgets(line, sizeof line, pipe) ? line : "";
+    pclose(pipe);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    if (out.empty()) throw std::runtime_error("python3 gave no digest for " + path);
+    return out;
+}
+
+}  // namespace
+
+std::string reference_file_digest(const std::string& algorithm, const std::string& path) {
+    return run_python(algorithm, path);
+}
+
+std::string reference_digest(const std::string& algorithm, const std::vector<std::uint8_t>& data) {
+    std::string dir = make_temp_dir();
+    std::string path = dir + "/data.bin";
+    write_file(path, data);
+    std::string digest = run_python(algorithm, path);
+    std::remove(path.c_str());
+    rmdir(dir.c_str());
+    return digest;
+}
+
+std::vector<std::uint8_t> pattern_bytes(std::size_t length, std::uint32_t seed) {
+    std::vector<std::uint8_t> bytes(length);
+    std::uint64_t x = 0x9E3779B97F4A7C15ull ^ seed;
+    for (auto& b : bytes) {
+        x ^= x << 13;  // xorshift64
+        x ^= x >> 7;
+        x ^= x << 17;
+        b = static_cast<std::uint8_t>(x >> 32);
+    }
+    return bytes;
+}
+
+std::string make_temp_dir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string templ = std::string(base && *base ? base : "/tmp") + "/segmatch-test-XXXXXX";
+    if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
+    return templ;
+}
+
+void write_file(const std::string& path, const std::vector<std::uint8_t>& data) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+void write_text(const std::string& path, const std::string& text) {
+    write_file(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}

@@ -1,0 +1,22 @@
+// Digests from an implementation that is not ours: Python's hashlib and zlib.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Upper-case hex digest of `data` for "md5", "sha1", "sha256", "sha384",
+// "sha512" or "crc32" (8 digits), computed by python3.
+std::string reference_digest(const std::string& algorithm, const std::vector<std::uint8_t>& data);
+
+// The same for a file on disk (streams it, so it may be large).
+std::string reference_file_digest(const std::string& algorithm, const std::string& path);
+
+// Deterministic pseudo-random bytes for test inputs.
+std::vector<std::uint8_t> pattern_bytes(std::size_t length, std::uint32_t seed);
+
+// A fresh empty directory under the system's temporary area.
+std::string make_temp_dir();
+void write_file(const std::string& path, const std::vector<std::uint8_t>& data);
+void write_text(const std::string& path, const std::string& text);
+std::string read_text(const std::string& path);
