@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 #include <unistd.h>
@@ -36,7 +37,46 @@ std::string run_python(const std::string& algorithm, const std::string& path) {
     return out;
 }
 
+std::string run_python_all(const std::string& path) {
+    std::string script =
+        "import hashlib,sys,zlib\n"
+        "hs=[hashlib.new(a) for a in ('md5','sha1','sha256','sha384','sha512')]\n"
+        "c=0\n"
+        "for b in iter(lambda:f.read(1<<20),b''):\n"
+        "  c=zlib.crc32(b,c)\n"
+        "  [h.update(b) for h in hs]\n"
+        "print(' '.join(['%08X'%c]+[h.hexdigest().upper() for h in hs]))\n";
+    script = "f=open(__import__('sys').argv[1],'rb')\n" + script;
+    setenv("SEGMATCH_REF_SCRIPT", script.c_str(), 1);
+    std::string command = "python3 -c \"$SEGMATCH_REF_SCRIPT\" '" + path + "'";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) throw std::runtime_error("cannot run python3");
+    std::string out;
+    char buffer[1024];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    pclose(pipe);
+    return out;
+}
+
 }  // namespace
+
+ReferenceDigests reference_digests_of_file(const std::string& path) {
+    std::istringstream words(run_python_all(path));
+    ReferenceDigests d;
+    words >> d.crc32 >> d.md5 >> d.sha1 >> d.sha256 >> d.sha384 >> d.sha512;
+    if (d.sha512.size() != 128) throw std::runtime_error("python3 gave no digests for " + path);
+    return d;
+}
+
+ReferenceDigests reference_digests_of(const std::vector<std::uint8_t>& data) {
+    std::string dir = make_temp_dir();
+    std::string path = dir + "/data.bin";
+    write_file(path, data);
+    ReferenceDigests digests = reference_digests_of_file(path);
+    std::remove(path.c_str());
+    rmdir(dir.c_str());
+    return digests;
+}
 
 std::string reference_file_digest(const std::string& algorithm, const std::string& path) {
     return run_python(algorithm, path);

@@ -12,6 +12,13 @@ std::string reference_digest(const std::string& algorithm, const std::vector<std
 // The same for a file on disk (streams it, so it may be large).
 std::string reference_file_digest(const std::string& algorithm, const std::string& path);
 
+// All six digests of a file in one pass of python3.
+struct ReferenceDigests {
+    std::string crc32, md5, sha1, sha256, sha384, sha512;
+};
+ReferenceDigests reference_digests_of_file(const std::string& path);
+ReferenceDigests reference_digests_of(const std::vector<std::uint8_t>& data);
+
 // Deterministic pseudo-random bytes for test inputs.
 std::vector<std::uint8_t> pattern_bytes(std::size_t length, std::uint32_t seed);
 

@@ -1,0 +1,33 @@
+#include "jobs/input.h"
+
+#include <utility>
+
+namespace {
+
+// Only tests install faults; a run of the program never does.
+InputFaults& installed_faults() {
+    static InputFaults faults;
+    return faults;
+}
+
+}  // namespace
+
+void set_input_faults(InputFaults faults) { installed_faults() = std::move(faults); }
+
+Input open_input(const std::string& path) {
+    Input input;
+    input.path = path;
+    const InputFaults& faults = installed_faults();
+    if (faults.fail_open && faults.fail_open(path)) return input;
+    input.file = platform::InputFile::open(path);
+    return input;
+}
+
+ChunkRead read_chunk(Input& input, std::uint8_t* buffer, std::uint32_t capacity) {
+    const InputFaults& faults = installed_faults();
+    if (faults.fail_read && faults.fail_read(input.path, input.offset)) return {0, true};
+    std::int64_t count = input.file.read(buffer, capacity);
+    if (count < 0) return {0, true};
+    input.offset += static_cast<std::uint64_t>(count);
+    return {static_cast<std::uint32_t>(count), false};
+}

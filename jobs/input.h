@@ -1,0 +1,36 @@
+// The jobs' only access to the files they hash.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/platform.h"
+
+// An open input, with the position its next read starts at.
+struct Input {
+    platform::InputFile file;
+    std::string path;
+    std::uint64_t offset = 0;
+    bool is_open() const { return file.is_open(); }
+};
+
+// Opens an existing file or directory for reading; !is_open() on failure.
+Input open_input(const std::string& path);
+
+struct ChunkRead {
+    std::uint32_t count = 0;  // bytes delivered; 0 at the end or on failure
+    bool failed = false;      // the read failed: the data end here, early
+};
+
+// One read of up to `capacity` bytes from the current position.
+ChunkRead read_chunk(Input& input, std::uint8_t* buffer, std::uint32_t capacity);
+
+// Tests stand a fault in front of the reads: called with the path of the
+// input and the offset of the read about to be made; returning true makes
+// that read fail. An open_input fault makes the open fail.
+struct InputFaults {
+    std::function<bool(const std::string& path)> fail_open;
+    std::function<bool(const std::string& path, std::uint64_t offset)> fail_read;
+};
+void set_input_faults(InputFaults faults);

@@ -1,0 +1,285 @@
+// POSIX side of the platform layer: '/' is the only separator, there are no
+// drives, and wildcard matching is case-sensitive.
+#include "platform/platform.h"
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+std::string current_directory() {
+    std::vector<char> buffer(PATH_MAX + 1);
+    if (!getcwd(buffer.data(), buffer.size())) return "/";
+    return buffer.data();
+}
+
+// Resolves "." and ".." of an absolute path without looking at the disk.
+std::string normalise_absolute(const std::string& path) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t slash = path.find('/', start);
+        if (slash == std::string::npos) slash = path.size();
+        std::string part = path.substr(start, slash - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = slash + 1;
+    }
+    if (parts.empty()) return std::string(1, '/');
+    std::string result;
+    for (const std::string& part : parts) {
+        result += '/';
+        result += part;
+    }
+    if (path.back() == '/') result += '/';  // a trailing separator stays
+    return result;
+}
+
+// `*` matches any run of characters, `?` any one character; nothing else is special.
+bool wildcard_match(const char* pattern, const char* name) {
+    const char* star = nullptr;
+    const char* resume = nullptr;
+    while (*name) {
+        if (*pattern == '?' || *pattern == *name) {
+            ++pattern;
+            ++name;
+        } else if (*pattern == '*') {
+            star = pattern++;
+            resume = name;
+        } else if (star) {
+            pattern = star + 1;
+            name = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*') ++pattern;
+    return *pattern == '\0';
+}
+
+bool has_wildcard(const std::string& text) {
+    return text.find_first_of("*?") != std::string::npos;
+}
+
+std::optional<DirEntry> entry_of(const std::string& path, const std::string& name) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return std::nullopt;
+    DirEntry entry;
+    entry.name = name;
+    entry.is_directory = S_ISDIR(info.st_mode);
+    entry.size = entry.is_directory ? 0 : static_cast<std::uint64_t>(info.st_size);
+    return entry;
+}
+
+}  // namespace
+
+std::size_t max_path_chars() { return PATH_MAX - 1; }
+
+std::optional<std::string> full_path(const std::string& name) {
+    std::string absolute = (!name.empty() && name[0] == '/') ? name : current_directory() + "/" + name;
+    std::string result = normalise_absolute(absolute);
+    if (result.size() > max_path_chars()) return std::nullopt;
+    return result;
+}
+
+PathParts split_path(const std::string& path) {
+    PathParts parts;
+    std::size_t slash = path.rfind('/');
+    std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+    parts.directory = path.substr(0, name_start);
+    std::string name = path.substr(name_start);
+    std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos) {
+        parts.base = name;
+    } else {
+        parts.base = name.substr(0, dot);
+        parts.extension = name.substr(dot);
+    }
+    return parts;
+}
+
+bool list_matches(const std::string& pattern,
+                  const std::function<bool(const DirEntry&)>& visit) {
+    std::size_t slash = pattern.rfind('/');
+    std::string directory = slash == std::string::npos ? "." : pattern.substr(0, slash + 1);
+    std::string component = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+    DIR* listing = opendir(directory.c_str());
+    if (!listing) return false;
+    bool matched = false;
+    while (const dirent* item = readdir(listing)) {
+        if (!wildcard_match(component.c_str(), item->d_name)) continue;
+        std::optional<DirEntry> entry = entry_of(directory + item->d_name, item->d_name);
+        if (!entry) {  // vanished since the directory was read: still listed, size unknown
+            entry = DirEntry{item->d_name, 0, false};
+        }
+        matched = true;
+        if (!visit(*entry)) break;
+    }
+    closedir(listing);
+    return matched;
+}
+
+std::optional<DirEntry> find_entry(const std::string& path) {
+    if (has_wildcard(path.substr(path.rfind('/') + 1))) {
+        std::optional<DirEntry> first;
+        list_matches(path, [&](const DirEntry& entry) {
+            first = entry;
+            return false;
+        });
+        return first;
+    }
+    return entry_of(path, path.substr(path.rfind('/') + 1));
+}
+
+// ---- input files -------------------------------------------------------------
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : handle_(other.handle_), is_directory_(other.is_directory_) {
+    other.handle_ = kClosed;
+}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle_ = other.handle_;
+        is_directory_ = other.is_directory_;
+        other.handle_ = kClosed;
+    }
+    return *this;
+}
+
+InputFile::~InputFile() { close(); }
+
+InputFile InputFile::open(const std::string& name) {
+    InputFile file;
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return file;
+    struct stat info {};
+    file.handle_ = fd;
+    file.is_directory_ = fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+    return file;
+}
+
+std::int64_t InputFile::read(void* buffer, std::uint32_t capacity) {
+    if (is_directory_) return 0;
+    for (;;) {
+        ssize_t count = ::read(static_cast<int>(handle_), buffer, capacity);
+        if (count >= 0) return count;
+        if (errno != EINTR) return -1;
+    }
+}
+
+void InputFile::close() {
+    if (handle_ == kClosed) return;
+    ::close(static_cast<int>(handle_));
+    handle_ = kClosed;
+}
+
+// ---- text files ----------------------------------------------------------------
+
+std::FILE* open_text_file(const std::string& name, const char* mode) {
+    std::FILE* file = std::fopen(name.c_str(), mode);
+    if (!file) return nullptr;
+    struct stat info {};
+    if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(file);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return file;
+}
+
+bool file_exists(const std::string& name) {
+    struct stat info {};
+    return stat(name.c_str(), &info) == 0;
+}
+
+// ---- clocks and time zone --------------------------------------------------------
+
+std::int64_t calendar_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+std::uint64_t steady_milliseconds() {
+    using namespace std::chrono;
+    return static_cast<std::uint64_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void sleep_milliseconds(unsigned ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+std::string local_time_text(std::int64_t seconds) {
+    std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm parts {};
+    if (!localtime_r(&t, &parts)) return "";
+    return format_ctime(parts);
+}
+
+std::string gmt_time_text(std::int64_t seconds) {
+    std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm parts {};
+    if (!gmtime_r(&t, &parts)) return "";
+    return format_ctime(parts);
+}
+
+namespace {
+
+// Whether daylight saving is in force at some point of the current year. The
+// C library's own flag also counts rules the zone dropped long ago (India's
+// war time), which is not what "observes daylight saving" means to a user.
+bool observes_daylight_this_year() {
+    std::time_t now = std::time(nullptr);
+    std::tm today {};
+    if (!localtime_r(&now, &today)) return false;
+    for (int month : {0, 6}) {
+        std::tm probe {};
+        probe.tm_year = today.tm_year;
+        probe.tm_mon = month;
+        probe.tm_mday = 15;
+        probe.tm_hour = 12;
+        probe.tm_isdst = -1;
+        std::time_t when = std::mktime(&probe);
+        std::tm local {};
+        if (when != static_cast<std::time_t>(-1) && localtime_r(&when, &local) && local.tm_isdst > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+ZoneInfo read_time_zone() {
+    tzset();
+    ZoneInfo zone;
+    zone.standard_name = tzname[0] ? tzname[0] : "";
+    zone.daylight_name = tzname[1] ? tzname[1] : "";
+    zone.offset_seconds = timezone;
+    zone.observes_daylight = daylight != 0 && !zone.daylight_name.empty() &&
+                             observes_daylight_this_year();
+    return zone;
+}
+
+// ---- console -----------------------------------------------------------------------
+
+void clear_console() {
+    std::fflush(stdout);
+    if (std::system("clear 2>/dev/null") != 0) {
+        // No terminal to clear (or no clear command): nothing to do.
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,137 @@
+// The command line as a user meets it: usage screen, licence notice,
+// refused options, report files and the run header.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include <sys/stat.h>
+
+#include "tests/support/reference.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+const char kUsageFirstPage[] =
+    "\nUSEAGE:   segmatch  -[options]\n\n"
+    "-[Oo]           outputfilename: Write output to filename.\n"
+    "                -O includes date/time & command line in output file.\n"
+    "-f filename:    to perform MD5 and SHA on. (paths/wildcards allowed).\n"
+    "-m filetype.*:  to merge hash values and treat files as one. Use this to merge\n"
+    "                hashes of dd image files. There should be a sequence to the \n"
+    "                file extensions. This is usally used with -v option also\n"
+    "-v hashlog.log: the SECTGRAB hashlog file to match. (requires -m merge option)\n"
+    "                this option validates the image files\n"
+    "                ie: segmatch -m files.*  -v hashlog.log\n"
+    "  For the verify to work, the hashlog file must be of a specific format\n"
+    "  It must be pipe delimeted, with the hash value the last item on the line and\n"
+    "  The hashes must be in identicle sequence as the .00x image files\n"
+    "  any value  |  any value  |  hash \n"
+    "\n\n\t\thit return to continue";
+
+const char kUsageSecondPage[] =
+    "\n\n\n"
+    "-r recover.bat: if errors are encounted with the -v option\n"
+    "                create an sectgrab batch file to capture bad sections\n"
+    "-t amount:      of characters to perform MD5 and SHA on.\n"
+    "-s amount:      symbolic number of sectors to perform MD5 and SHA on.\n"
+    "-c value:       decimal value of buffer to do operations on, 'A'=65.\n"
+    "-C:             calculate 32 bit CRC of items.\n"
+    "-256:           do SHA2 256 bit hash.\n"
+    "-384:           do SHA2 384 bit hash.\n"
+    "-512:           do SHA2 512 bit hash.\n"
+    "\nWill compare linux dcfldd hashlog outputs with windows image files\n"
+    "segmatch.cpp build date:  BUILD\n"
+    "The segmatch developers, telephone: none, web: see README.md\n";
+
+// The build date and time are the one part of the screen that changes.
+std::string mask_build_date(const std::string& text) {
+    static const std::regex kBuild("build date:  [A-Z][a-z]{2} [ 1-3][0-9] [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}");
+    return std::regex_replace(text, kBuild, "build date:  BUILD");
+}
+
+RunOptions in_dir(const std::string& dir, std::map<std::string, std::string> env = {}) {
+    RunOptions options;
+    options.cwd = dir;
+    options.env = std::move(env);
+    options.env["TERM"] = "dumb";  // the console clear then writes nothing to a pipe
+    return options;
+}
+
+TEST(UsageScreen, ShownForNoWordsAndForUnknownLetters) {
+    std::string dir = make_temp_dir();
+    for (auto args : std::vector<std::vector<std::string>>{{}, {"-M", "x.*"}, {"--help"}, {"-C", "-x"}}) {
+        RunResult run = run_segmatch(args, in_dir(dir));
+        EXPECT_EQ(mask_build_date(run.out),
+                  text_stream(std::string(kUsageFirstPage) + kUsageSecondPage));
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.status, 0);
+    }
+}
+
+TEST(UsageScreen, ReportFileNamedBeforeTheUnknownLetterIsCreated) {
+    std::string dir = make_temp_dir();
+    RunResult run = run_segmatch({"-o", "out.txt", "-x"}, in_dir(dir));
+    EXPECT_EQ(run.status, 0);
+    struct stat info {};
+    ASSERT_EQ(stat((dir + "/out.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, 0);
+}
+
+TEST(LicenceNotice, TwentyThreeLinesAndStatusOne) {
+    RunResult run = run_segmatch({"-@"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "");
+    std::string notice = run.out;
+    EXPECT_EQ(notice.rfind(text_stream("SHA2 code was modified from code written by\nAUTHOR:\t"), 0), 0u);
+    std::size_t line_ends = 0;
+    for (char c : notice) line_ends += c == '\n';
+    EXPECT_EQ(line_ends, 22u);
+    EXPECT_TRUE(notice.ends_with("POSSIBILITY OF SUCH DAMAGE."));
+}
+
+TEST(RefusedOptions, MessageAndStatusOne) {
+    std::string dir = make_temp_dir();
+    mkdir((dir + "/adir").c_str(), 0755);
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {{"-c", "x"}, "\nthe -c option requires a decimal value, not x\n", ""},
+        {{"-C", "-cA"}, "\nthe -c option requires a decimal value, not A\n", ""},
+        {{"-t"}, "", "\nthe -t option requires a value\n"},
+        {{"-o", "-C"}, "", "\nthe -o option requires a file name, not -C\n"},
+        {{"-r", "-x"}, "", "\nthe -r option requires a file name, not -x\n"},
+        {{"-o", "adir"}, "", "\nCan't open report file " + shown_path(dir + "/adir") + "\n"},
+    };
+    for (const auto& c : cases) {
+        RunResult run = run_segmatch(c.args, in_dir(dir));
+        EXPECT_EQ(run.out, text_stream(c.out)) << c.args[0];
+        EXPECT_EQ(run.err, text_stream(c.err)) << c.args[0];
+        EXPECT_EQ(run.status, 1) << c.args[0];
+    }
+}
+
+TEST(RefusedOptions, PathLongerThanThePlatformAllows) {
+    RunResult run = run_segmatch({"-f", std::string(5000, 'a')});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("path too long"), std::string::npos);
+    EXPECT_EQ(run.out, "");
+}
+
+TEST(RunHeader, GoesToTheReportFileWithTheCommandLine) {
+    std::string dir = make_temp_dir();
+    write_text(dir + "/empty.dat", "");
+    RunResult run = run_segmatch({"-O", "out.txt", "-f", "*.dat"}, in_dir(dir, {{"TZ", "EST5EDT"}}));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    std::string report = read_text(dir + "/out.txt");
+    static const std::regex kHeader(
+        "\r?\nStarted [A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4} GMT, "
+        "[0-9]{2}:[0-9]{2} (EST|Eastern Standard Time) \\(EST/EDT:5\\*\\)\r?\n"
+        "[^ ]*segmatch[^ ]* -O out.txt -f \\*.dat \r?\n\r?\n\r?\n File: .*empty.dat\r?\n(.|\r|\n)*");
+    EXPECT_TRUE(std::regex_match(report, kHeader)) << report;
+}
+
+}  // namespace
