@@ -21,7 +21,7 @@ namespace {
 
 constexpr const char* kEmptyMd5 = "D41D8CD98F00B204E9800998ECF8427E";  // MD5 of no bytes
 constexpr const char* kOtherMd5 = "0123456789ABCDEF0123456789ABCDEF";
-const std::string kLowerEmptyMd5 = "d41d8cd98f00b204e9800998ecf8427e";
+const std::string kHash = "d41d8cd98f00b204e9800998ecf8427e";  // kEmptyMd5 as logs write it
 
 // The bytes a batch holds for `text` written with "\n": the batch is a text file.
 std::string batch_bytes(const std::string& text) {
@@ -81,7 +81,6 @@ struct LineCase {
 
 void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
-const std::string kHash = kLowerEmptyMd5;
 const std::string kSixLines = "title\n\n3\n4 | x\n5 0 | 1 | ff\n6 0 | 1 | " + kHash + "\n";
 const std::string kMismatchNoRange = "sectgrab -i  XX  -o recover.001  -b 0  -e 1\n";
 
