@@ -24,8 +24,8 @@ struct Segment {
 
 // Each reference digest costs a python3 start; segments repeat across runs.
 std::string md5_of(const std::vector<std::uint8_t>& data) {
-    static std::map<std::vector<std::uint8_t>, std::string> known;
-    auto [place, added] = known.try_emplace(data);
+    static std::map<std::string, std::string> known;
+    auto [place, added] = known.try_emplace(std::string(data.begin(), data.end()));
     if (added) place->second = reference_digests_of(data).md5;
     return place->second;
 }
@@ -36,8 +36,12 @@ std::string padded(const std::string& text, std::size_t width) {
 
 std::string size_text(std::size_t size) {
     std::string digits = std::to_string(size);
-    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<std::size_t>(i), ",");
-    return digits;
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) text.push_back(',');
+        text.push_back(digits[i]);
+    }
+    return text;
 }
 
 // Clock readings are the one thing a test cannot know: the start time and
@@ -56,17 +60,18 @@ std::string expected_status(const std::vector<Segment>& segments) {
     int remaining = static_cast<int>(segments.size());
     for (const Segment& s : segments) {
         --remaining;
-        status += "\n File: " + padded(s.name, 15) + "  " + padded(size_text(s.data.size()), 14);
-        status += "    DATE" + std::string(27, '\b') + "   M mins. SS secs.  ";
-        std::string tail = remaining > 0 ? "" : "  ";
+        status.append("\n File: ").append(padded(s.name, 15)).append("  ");
+        status.append(padded(size_text(s.data.size()), 14));
+        status.append("    DATE").append(27, '\b').append("   M mins. SS secs.  ");
+        const char* tail = remaining > 0 ? "" : "  ";
         if (s.mark == Mark::kMismatch) {
-            status += "  MISMATCH" + tail;
+            status.append("  MISMATCH").append(tail);
         } else if (s.mark == Mark::kNotInLog) {
-            status += "  NOT IN HASHLOG" + tail;
+            status.append("  NOT IN HASHLOG").append(tail);
         } else if (remaining > 0) {
             // "% 2d": a blank where a sign would go, then at least two places.
-            status += "  " + padded(" " + std::to_string(remaining), 2) +
-                      (remaining > 1 ? " files remain" : " file remains");
+            status.append("   ").append(std::to_string(remaining));
+            status.append(remaining > 1 ? " files remain" : " file remains");
         }
     }
     return status + "\b\b                 \n\n";
