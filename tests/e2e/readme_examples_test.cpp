@@ -45,9 +45,10 @@ struct Example {
     std::vector<Step> steps;
 };
 
+// The source tree, as the build recorded it; SEGMATCH_SOURCE_DIR overrides it.
 std::string source_dir() {
     const char* dir = std::getenv("SEGMATCH_SOURCE_DIR");
-    return dir && *dir ? dir : ".";
+    return dir && *dir ? dir : SEGMATCH_SOURCE_DIR;
 }
 
 bool starts_with(const std::string& text, const std::string& prefix) {
@@ -165,7 +166,11 @@ private:
     std::string work_;
 };
 
-std::string readme_text() { return read_text((fs::path(source_dir()) / "README.md").string()); }
+std::string readme_text() {
+    fs::path readme = fs::path(source_dir()) / "README.md";
+    EXPECT_TRUE(fs::exists(readme)) << readme;
+    return read_text(readme.string());
+}
 
 TEST(ReadmeExamples, EveryCheckedBlockHasCommandsAndOutput) {
     std::vector<Example> examples = checked_examples(readme_text());
@@ -181,7 +186,9 @@ TEST(ReadmeExamples, EveryCheckedBlockHasCommandsAndOutput) {
 TEST(ReadmeExamples, OutputIsWhatTheProgramPrints) {
     if (testing_windows_build()) GTEST_SKIP() << "the README shows the POSIX build";
     bool dump = std::getenv("SEGMATCH_README_DUMP") != nullptr;
-    for (const Example& example : checked_examples(readme_text())) {
+    std::vector<Example> examples = checked_examples(readme_text());
+    ASSERT_FALSE(examples.empty());
+    for (const Example& example : examples) {
         ExampleRun run;
         std::vector<std::vector<std::string>> screens = run.run(example.steps);
         std::string block;
