@@ -23,6 +23,7 @@
 #include <iostream>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -136,7 +137,9 @@ public:
     ExampleRun() : root_(make_temp_dir()) {
         fs::copy(fs::path(source_dir()) / "examples", root_ / "examples");
         fs::create_directory(root_ / "bin");
-        fs::create_symlink(fs::absolute(std::getenv("SEGMATCH_BIN")), root_ / "bin" / "segmatch");
+        const char* program = std::getenv("SEGMATCH_BIN");
+        if (!program) throw std::runtime_error("SEGMATCH_BIN names no program");
+        fs::create_symlink(fs::absolute(program), root_ / "bin" / "segmatch");
         work_ = fs::canonical(root_ / "examples").string();
     }
     ~ExampleRun() { fs::remove_all(root_); }
@@ -148,6 +151,7 @@ public:
         for (std::size_t i = 0; i < steps.size(); ++i) {
             script += "{ " + steps[i].command + "\n} >" + shell_quoted(output_file(i)) + " 2>&1 </dev/null\n";
         }
+        script += "exit 0\n";  // a command may fail on purpose; only the set-up may not
         write_text((root_ / "script.sh").string(), script);
         std::string shell = "sh " + shell_quoted((root_ / "script.sh").string());
         EXPECT_EQ(std::system(shell.c_str()), 0) << script;
