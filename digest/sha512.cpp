@@ -43,9 +43,9 @@ constexpr std::uint64_t kRoundConstants[80] = {
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 std::uint64_t load_be64(const std::uint8_t* p) {
-    std::uint64_t v = 0;
-    for (int i = 0; i < 8; ++i) v = v << 8 | p[i];
-    return v;
+    return std::uint64_t{p[0]} << 56 | std::uint64_t{p[1]} << 48 | std::uint64_t{p[2]} << 40 |
+           std::uint64_t{p[3]} << 32 | std::uint64_t{p[4]} << 24 | std::uint64_t{p[5]} << 16 |
+           std::uint64_t{p[6]} << 8 | p[7];
 }
 
 void store_be64(std::uint8_t* p, std::uint64_t v) {
@@ -150,6 +150,9 @@ void sha512_blocks_portable(std::uint64_t chain[8], const std::uint8_t* data, st
 
 std::span<const Sha512Kernel> sha512_kernels() {
     static const Sha512Kernel kernels[] = {
+#if defined(__x86_64__) && !defined(SEGMATCH_PORTABLE_ONLY)
+        {"avx2", sha512_blocks_avx2, sha512_avx2_supported()},
+#endif
         {"portable", sha512_blocks_portable, true},
     };
     return kernels;

@@ -53,3 +53,8 @@ private:
 };
 
 void sha512_blocks_portable(std::uint64_t chain[8], const std::uint8_t* data, std::size_t blocks);
+#if defined(__x86_64__)
+// Message schedule in AVX2 registers, rounds with BMI/BMI2 rotates.
+void sha512_blocks_avx2(std::uint64_t chain[8], const std::uint8_t* data, std::size_t blocks);
+bool sha512_avx2_supported();
+#endif
