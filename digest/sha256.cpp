@@ -47,25 +47,40 @@ std::uint32_t small_sigma1(std::uint32_t x) { return std::rotr(x, 17) ^ std::rot
 std::uint32_t choose(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return (x & (y ^ z)) ^ z; }
 std::uint32_t majority(std::uint32_t x, std::uint32_t y, std::uint32_t z) { return (x & y) | (z & (x | y)); }
 
-void compress_block(std::uint32_t chain[8], const std::uint8_t* data) {
-    std::uint32_t w[64];
-    for (int t = 0; t < 16; ++t) w[t] = load_be32(data + 4 * t);
-    for (int t = 16; t < 64; ++t) {
-        w[t] = small_sigma1(w[t - 2]) + w[t - 7] + small_sigma0(w[t - 15]) + w[t - 16];
+// One round with the working variables named by position: the caller
+// rotates the names instead of moving eight values every round.
+inline void one_round(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t& d, std::uint32_t e,
+                      std::uint32_t f, std::uint32_t g, std::uint32_t& h, std::uint32_t k_plus_w) {
+    const std::uint32_t t1 = h + big_sigma1(e) + choose(e, f, g) + k_plus_w;
+    d += t1;
+    h = t1 + big_sigma0(a) + majority(a, b, c);
+}
+
+// The next sixteen schedule words, in place over the previous sixteen.
+void expand_schedule(std::uint32_t w[16]) {
+    for (int j = 0; j < 16; ++j) {
+        w[j] += small_sigma1(w[(j + 14) % 16]) + w[(j + 9) % 16] + small_sigma0(w[(j + 1) % 16]);
     }
+}
+
+void compress_block(std::uint32_t chain[8], const std::uint8_t* data) {
+    std::uint32_t w[16];
+    for (int j = 0; j < 16; ++j) w[j] = load_be32(data + 4 * j);
     std::uint32_t a = chain[0], b = chain[1], c = chain[2], d = chain[3];
     std::uint32_t e = chain[4], f = chain[5], g = chain[6], h = chain[7];
-    for (int t = 0; t < 64; ++t) {
-        std::uint32_t t1 = h + big_sigma1(e) + choose(e, f, g) + kRoundConstants[t] + w[t];
-        std::uint32_t t2 = big_sigma0(a) + majority(a, b, c);
-        h = g;
-        g = f;
-        f = e;
-        e = d + t1;
-        d = c;
-        c = b;
-        b = a;
-        a = t1 + t2;
+    for (int t = 0; t < 64; t += 16) {
+        if (t > 0) expand_schedule(w);
+        for (int j = 0; j < 16; j += 8) {
+            const std::uint32_t* k = kRoundConstants + t + j;
+            one_round(a, b, c, d, e, f, g, h, k[0] + w[j]);
+            one_round(h, a, b, c, d, e, f, g, k[1] + w[j + 1]);
+            one_round(g, h, a, b, c, d, e, f, k[2] + w[j + 2]);
+            one_round(f, g, h, a, b, c, d, e, k[3] + w[j + 3]);
+            one_round(e, f, g, h, a, b, c, d, k[4] + w[j + 4]);
+            one_round(d, e, f, g, h, a, b, c, k[5] + w[j + 5]);
+            one_round(c, d, e, f, g, h, a, b, k[6] + w[j + 6]);
+            one_round(b, c, d, e, f, g, h, a, k[7] + w[j + 7]);
+        }
     }
     chain[0] += a;
     chain[1] += b;
