@@ -5,13 +5,8 @@
 #include <bit>
 #include <cstring>
 
-namespace {
-
-constexpr std::uint32_t kInitialChain[8] = {
-    0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19,
-};
-
-constexpr std::uint32_t kRoundConstants[64] = {
+// Shared with the accelerated kernels.
+constexpr std::uint32_t kSha256RoundConstants[64] = {
     0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
     0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
     0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
@@ -20,6 +15,12 @@ constexpr std::uint32_t kRoundConstants[64] = {
     0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
     0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
+};
+
+namespace {
+
+constexpr std::uint32_t kInitialChain[8] = {
+    0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19,
 };
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
@@ -71,7 +72,7 @@ void compress_block(std::uint32_t chain[8], const std::uint8_t* data) {
     for (int t = 0; t < 64; t += 16) {
         if (t > 0) expand_schedule(w);
         for (int j = 0; j < 16; j += 8) {
-            const std::uint32_t* k = kRoundConstants + t + j;
+            const std::uint32_t* k = kSha256RoundConstants + t + j;
             one_round(a, b, c, d, e, f, g, h, k[0] + w[j]);
             one_round(h, a, b, c, d, e, f, g, k[1] + w[j + 1]);
             one_round(g, h, a, b, c, d, e, f, k[2] + w[j + 2]);

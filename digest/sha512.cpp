@@ -5,19 +5,8 @@
 #include <bit>
 #include <cstring>
 
-namespace {
-
-constexpr std::uint64_t kSha512InitialChain[8] = {
-    0x6a09e667f3bcc908, 0xbb67ae8584caa73b, 0x3c6ef372fe94f82b, 0xa54ff53a5f1d36f1,
-    0x510e527fade682d1, 0x9b05688c2b3e6c1f, 0x1f83d9abfb41bd6b, 0x5be0cd19137e2179,
-};
-
-constexpr std::uint64_t kSha384InitialChain[8] = {
-    0xcbbb9d5dc1059ed8, 0x629a292a367cd507, 0x9159015a3070dd17, 0x152fecd8f70e5939,
-    0x67332667ffc00b31, 0x8eb44a8768581511, 0xdb0c2e0d64f98fa7, 0x47b5481dbefa4fa4,
-};
-
-constexpr std::uint64_t kRoundConstants[80] = {
+// Shared with the accelerated kernels.
+constexpr std::uint64_t kSha512RoundConstants[80] = {
     0x428a2f98d728ae22, 0x7137449123ef65cd, 0xb5c0fbcfec4d3b2f, 0xe9b5dba58189dbbc,
     0x3956c25bf348b538, 0x59f111f1b605d019, 0x923f82a4af194f9b, 0xab1c5ed5da6d8118,
     0xd807aa98a3030242, 0x12835b0145706fbe, 0x243185be4ee4b28c, 0x550c7dc3d5ffb4e2,
@@ -38,6 +27,18 @@ constexpr std::uint64_t kRoundConstants[80] = {
     0x06f067aa72176fba, 0x0a637dc5a2c898a6, 0x113f9804bef90dae, 0x1b710b35131c471b,
     0x28db77f523047d84, 0x32caab7b40c72493, 0x3c9ebe0a15c9bebc, 0x431d67c49c100d4c,
     0x4cc5d4becb3e42b6, 0x597f299cfc657e2a, 0x5fcb6fab3ad6faec, 0x6c44198c4a475817,
+};
+
+namespace {
+
+constexpr std::uint64_t kSha512InitialChain[8] = {
+    0x6a09e667f3bcc908, 0xbb67ae8584caa73b, 0x3c6ef372fe94f82b, 0xa54ff53a5f1d36f1,
+    0x510e527fade682d1, 0x9b05688c2b3e6c1f, 0x1f83d9abfb41bd6b, 0x5be0cd19137e2179,
+};
+
+constexpr std::uint64_t kSha384InitialChain[8] = {
+    0xcbbb9d5dc1059ed8, 0x629a292a367cd507, 0x9159015a3070dd17, 0x152fecd8f70e5939,
+    0x67332667ffc00b31, 0x8eb44a8768581511, 0xdb0c2e0d64f98fa7, 0x47b5481dbefa4fa4,
 };
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
@@ -86,7 +87,7 @@ void compress_block(std::uint64_t chain[8], const std::uint8_t* data) {
     for (int t = 0; t < 80; t += 16) {
         if (t > 0) expand_schedule(w);
         for (int j = 0; j < 16; j += 8) {
-            const std::uint64_t* k = kRoundConstants + t + j;
+            const std::uint64_t* k = kSha512RoundConstants + t + j;
             one_round(a, b, c, d, e, f, g, h, k[0] + w[j]);
             one_round(h, a, b, c, d, e, f, g, k[1] + w[j + 1]);
             one_round(g, h, a, b, c, d, e, f, k[2] + w[j + 2]);
@@ -151,6 +152,7 @@ void sha512_blocks_portable(std::uint64_t chain[8], const std::uint8_t* data, st
 std::span<const Sha512Kernel> sha512_kernels() {
     static const Sha512Kernel kernels[] = {
 #if defined(__x86_64__) && !defined(SEGMATCH_PORTABLE_ONLY)
+        {"avx512", sha512_blocks_avx512, sha512_avx512_supported()},
         {"avx2", sha512_blocks_avx2, sha512_avx2_supported()},
 #endif
         {"portable", sha512_blocks_portable, true},
