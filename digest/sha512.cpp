@@ -61,15 +61,19 @@ std::uint64_t big_sigma1(std::uint64_t x) { return std::rotr(x, 14) ^ std::rotr(
 std::uint64_t small_sigma0(std::uint64_t x) { return std::rotr(x, 1) ^ std::rotr(x, 8) ^ (x >> 7); }
 std::uint64_t small_sigma1(std::uint64_t x) { return std::rotr(x, 19) ^ std::rotr(x, 61) ^ (x >> 6); }
 std::uint64_t choose(std::uint64_t x, std::uint64_t y, std::uint64_t z) { return (x & (y ^ z)) ^ z; }
-std::uint64_t majority(std::uint64_t x, std::uint64_t y, std::uint64_t z) { return (x & y) | (z & (x | y)); }
 
 // One round with the working variables named by position: the caller
-// rotates the names instead of moving eight values every round.
-inline void one_round(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t& d, std::uint64_t e,
-                  std::uint64_t f, std::uint64_t g, std::uint64_t& h, std::uint64_t k_plus_w) {
+// rotates the names instead of moving eight values every round. `b_xor_c`
+// carries b ^ c from round to round: it is the previous round's a ^ b, which
+// spares one operation of the majority function.
+inline void one_round(std::uint64_t a, std::uint64_t b, std::uint64_t& d, std::uint64_t e, std::uint64_t f,
+                      std::uint64_t g, std::uint64_t& h, std::uint64_t& b_xor_c, std::uint64_t k_plus_w) {
     const std::uint64_t t1 = h + big_sigma1(e) + choose(e, f, g) + k_plus_w;
     d += t1;
-    h = t1 + big_sigma0(a) + majority(a, b, c);
+    const std::uint64_t a_xor_b = a ^ b;
+    const std::uint64_t majority = (a_xor_b & b_xor_c) ^ b;
+    b_xor_c = a_xor_b;
+    h = t1 + big_sigma0(a) + majority;
 }
 
 // The next sixteen schedule words, in place over the previous sixteen.
@@ -84,18 +88,19 @@ void compress_block(std::uint64_t chain[8], const std::uint8_t* data) {
     for (int j = 0; j < 16; ++j) w[j] = load_be64(data + 8 * j);
     std::uint64_t a = chain[0], b = chain[1], c = chain[2], d = chain[3];
     std::uint64_t e = chain[4], f = chain[5], g = chain[6], h = chain[7];
+    std::uint64_t b_xor_c = b ^ c;
     for (int t = 0; t < 80; t += 16) {
         if (t > 0) expand_schedule(w);
         for (int j = 0; j < 16; j += 8) {
             const std::uint64_t* k = kSha512RoundConstants + t + j;
-            one_round(a, b, c, d, e, f, g, h, k[0] + w[j]);
-            one_round(h, a, b, c, d, e, f, g, k[1] + w[j + 1]);
-            one_round(g, h, a, b, c, d, e, f, k[2] + w[j + 2]);
-            one_round(f, g, h, a, b, c, d, e, k[3] + w[j + 3]);
-            one_round(e, f, g, h, a, b, c, d, k[4] + w[j + 4]);
-            one_round(d, e, f, g, h, a, b, c, k[5] + w[j + 5]);
-            one_round(c, d, e, f, g, h, a, b, k[6] + w[j + 6]);
-            one_round(b, c, d, e, f, g, h, a, k[7] + w[j + 7]);
+            one_round(a, b, d, e, f, g, h, b_xor_c, k[0] + w[j]);
+            one_round(h, a, c, d, e, f, g, b_xor_c, k[1] + w[j + 1]);
+            one_round(g, h, b, c, d, e, f, b_xor_c, k[2] + w[j + 2]);
+            one_round(f, g, a, b, c, d, e, b_xor_c, k[3] + w[j + 3]);
+            one_round(e, f, h, a, b, c, d, b_xor_c, k[4] + w[j + 4]);
+            one_round(d, e, g, h, a, b, c, b_xor_c, k[5] + w[j + 5]);
+            one_round(c, d, f, g, h, a, b, b_xor_c, k[6] + w[j + 6]);
+            one_round(b, c, e, f, g, h, a, b_xor_c, k[7] + w[j + 7]);
         }
     }
     chain[0] += a;
