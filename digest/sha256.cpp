@@ -93,42 +93,11 @@ void compress_block(std::uint32_t chain[8], const std::uint8_t* data) {
     chain[7] += h;
 }
 
-Sha256Blocks choose_sha256_blocks() {
-    for (const Sha256Kernel& kernel : sha256_kernels()) {
-        if (kernel.supported) return kernel.blocks;
-    }
-    return sha256_blocks_portable;
-}
-
-// The engine's kernel; a pin replaces it for a while.
-Sha256Blocks& sha256_blocks_in_use() {
-    static Sha256Blocks blocks = choose_sha256_blocks();
-    return blocks;
-}
-
 }  // namespace
 
 void sha256_blocks_portable(std::uint32_t chain[8], const std::uint8_t* data, std::size_t blocks) {
     for (std::size_t i = 0; i < blocks; ++i) compress_block(chain, data + 64 * i);
 }
-
-std::span<const Sha256Kernel> sha256_kernels() {
-    static const Sha256Kernel kernels[] = {
-#if defined(__x86_64__) && !defined(SEGMATCH_PORTABLE_ONLY)
-        {"shani", sha256_blocks_shani, sha256_shani_supported()},
-#endif
-        {"portable", sha256_blocks_portable, true},
-    };
-    return kernels;
-}
-
-Sha256Blocks active_sha256_blocks() { return sha256_blocks_in_use(); }
-
-Sha256KernelPin::Sha256KernelPin(Sha256Blocks blocks) : saved_(sha256_blocks_in_use()) {
-    sha256_blocks_in_use() = blocks;
-}
-
-Sha256KernelPin::~Sha256KernelPin() { sha256_blocks_in_use() = saved_; }
 
 void sha256_reset(Sha256State& state) {
     std::memcpy(state.chain, kInitialChain, sizeof state.chain);
@@ -195,3 +164,40 @@ void sha256_text(Sha256State& state, char* text) {
     }
     *text = '\0';
 }
+
+// ---- Kernel choice: the kernel table, the active kernel and pins -------
+
+namespace {
+
+Sha256Blocks choose_sha256_blocks() {
+    for (const Sha256Kernel& kernel : sha256_kernels()) {
+        if (kernel.supported) return kernel.blocks;
+    }
+    return sha256_blocks_portable;
+}
+
+// The engine's kernel; a pin replaces it for a while.
+Sha256Blocks& sha256_blocks_in_use() {
+    static Sha256Blocks blocks = choose_sha256_blocks();
+    return blocks;
+}
+
+}  // namespace
+
+std::span<const Sha256Kernel> sha256_kernels() {
+    static const Sha256Kernel kernels[] = {
+#if defined(__x86_64__) && !defined(SEGMATCH_PORTABLE_ONLY)
+        {"shani", sha256_blocks_shani, sha256_shani_supported()},
+#endif
+        {"portable", sha256_blocks_portable, true},
+    };
+    return kernels;
+}
+
+Sha256Blocks active_sha256_blocks() { return sha256_blocks_in_use(); }
+
+Sha256KernelPin::Sha256KernelPin(Sha256Blocks blocks) : saved_(sha256_blocks_in_use()) {
+    sha256_blocks_in_use() = blocks;
+}
+
+Sha256KernelPin::~Sha256KernelPin() { sha256_blocks_in_use() = saved_; }

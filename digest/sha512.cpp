@@ -113,19 +113,6 @@ void compress_block(std::uint64_t chain[8], const std::uint8_t* data) {
     chain[7] += h;
 }
 
-Sha512Blocks choose_sha512_blocks() {
-    for (const Sha512Kernel& kernel : sha512_kernels()) {
-        if (kernel.supported) return kernel.blocks;
-    }
-    return sha512_blocks_portable;
-}
-
-// The engine's kernel; a pin replaces it for a while.
-Sha512Blocks& sha512_blocks_in_use() {
-    static Sha512Blocks blocks = choose_sha512_blocks();
-    return blocks;
-}
-
 void reset_with(Sha512State& state, const std::uint64_t (&initial)[8]) {
     std::memcpy(state.chain, initial, sizeof state.chain);
     state.bits_low = 0;
@@ -153,25 +140,6 @@ void write_text(const std::uint8_t* digest, std::size_t size, char* text) {
 void sha512_blocks_portable(std::uint64_t chain[8], const std::uint8_t* data, std::size_t blocks) {
     for (std::size_t i = 0; i < blocks; ++i) compress_block(chain, data + 128 * i);
 }
-
-std::span<const Sha512Kernel> sha512_kernels() {
-    static const Sha512Kernel kernels[] = {
-#if defined(__x86_64__) && !defined(SEGMATCH_PORTABLE_ONLY)
-        {"avx512", sha512_blocks_avx512, sha512_avx512_supported()},
-        {"avx2", sha512_blocks_avx2, sha512_avx2_supported()},
-#endif
-        {"portable", sha512_blocks_portable, true},
-    };
-    return kernels;
-}
-
-Sha512Blocks active_sha512_blocks() { return sha512_blocks_in_use(); }
-
-Sha512KernelPin::Sha512KernelPin(Sha512Blocks blocks) : saved_(sha512_blocks_in_use()) {
-    sha512_blocks_in_use() = blocks;
-}
-
-Sha512KernelPin::~Sha512KernelPin() { sha512_blocks_in_use() = saved_; }
 
 void sha384_reset(Sha512State& state) { reset_with(state, kSha384InitialChain); }
 
@@ -252,3 +220,41 @@ void sha384_text(Sha512State& state, char* text) {
     sha384_final(state, digest);
     write_text(digest, sizeof digest, text);
 }
+
+// ---- Kernel choice: the kernel table, the active kernel and pins -------
+
+namespace {
+
+Sha512Blocks choose_sha512_blocks() {
+    for (const Sha512Kernel& kernel : sha512_kernels()) {
+        if (kernel.supported) return kernel.blocks;
+    }
+    return sha512_blocks_portable;
+}
+
+// The engine's kernel; a pin replaces it for a while.
+Sha512Blocks& sha512_blocks_in_use() {
+    static Sha512Blocks blocks = choose_sha512_blocks();
+    return blocks;
+}
+
+}  // namespace
+
+std::span<const Sha512Kernel> sha512_kernels() {
+    static const Sha512Kernel kernels[] = {
+#if defined(__x86_64__) && !defined(SEGMATCH_PORTABLE_ONLY)
+        {"avx512", sha512_blocks_avx512, sha512_avx512_supported()},
+        {"avx2", sha512_blocks_avx2, sha512_avx2_supported()},
+#endif
+        {"portable", sha512_blocks_portable, true},
+    };
+    return kernels;
+}
+
+Sha512Blocks active_sha512_blocks() { return sha512_blocks_in_use(); }
+
+Sha512KernelPin::Sha512KernelPin(Sha512Blocks blocks) : saved_(sha512_blocks_in_use()) {
+    sha512_blocks_in_use() = blocks;
+}
+
+Sha512KernelPin::~Sha512KernelPin() { sha512_blocks_in_use() = saved_; }

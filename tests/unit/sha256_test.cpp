@@ -91,7 +91,7 @@ TEST_P(Sha256Engine, KernelMatchesThePortableOneForEveryBlockCount) {
     const auto data = pattern_bytes(1 + 64 * 11, 5);
     for (std::size_t blocks = 0; blocks <= 11; ++blocks) {
         std::uint32_t expected[8], actual[8];
-        for (int i = 0; i < 8; ++i) expected[i] = actual[i] = 0x0123456789abcdefULL * (i + 1);
+        for (int i = 0; i < 8; ++i) expected[i] = actual[i] = static_cast<std::uint32_t>(0x9e3779b9u * (i + 1));
         sha256_blocks_portable(expected, data.data() + 1, blocks);
         GetParam().blocks(actual, data.data() + 1, blocks);
         EXPECT_TRUE(std::equal(expected, expected + 8, actual)) << blocks << " blocks";
