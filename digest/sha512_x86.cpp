@@ -70,6 +70,7 @@ SHA512_KERNEL_TARGET void sha512_blocks_avx2(std::uint64_t chain[8], const std::
 }
 
 bool sha512_avx2_supported() {
+    __builtin_cpu_init();  // the answer may be wanted before the runtime's own start-up has run it
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
 }
 

@@ -78,7 +78,8 @@ SHA512_KERNEL_TARGET void sha512_blocks_avx512(std::uint64_t chain[8], const std
 }
 
 bool sha512_avx512_supported() {
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && sha512_avx2_supported();
+    // The AVX2 check comes first: it also sets up the feature flags read here.
+    return sha512_avx2_supported() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
 }
 
 #endif
