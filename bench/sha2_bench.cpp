@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "digest/dispatch.h"
 #include "digest/sha256.h"
 #include "digest/sha512.h"
 
@@ -31,8 +32,16 @@ void finish_rate(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kChunk));
 }
 
-void sha256_engine(benchmark::State& state, Sha256Blocks blocks) {
-    Sha256KernelPin pin(blocks);
+// The engines' kernels with one replaced, for the life of a ScopedKernels.
+template <class Fn>
+DigestKernels with_kernel(Kernel<Fn> DigestKernels::*engine, const Kernel<Fn>& kernel) {
+    DigestKernels kernels = digest_kernels();
+    kernels.*engine = kernel;
+    return kernels;
+}
+
+void sha256_engine(benchmark::State& state, Kernel<Sha256Blocks> kernel) {
+    ScopedKernels pin(with_kernel(&DigestKernels::sha256, kernel));
     Sha256State sha;
     sha256_reset(sha);
     for (auto _ : state) {
@@ -42,8 +51,8 @@ void sha256_engine(benchmark::State& state, Sha256Blocks blocks) {
     finish_rate(state);
 }
 
-void sha512_engine(benchmark::State& state, Sha512Blocks blocks, void (*reset)(Sha512State&)) {
-    Sha512KernelPin pin(blocks);
+void sha512_engine(benchmark::State& state, Kernel<Sha512Blocks> kernel, void (*reset)(Sha512State&)) {
+    ScopedKernels pin(with_kernel(&DigestKernels::sha512, kernel));
     Sha512State sha;
     reset(sha);
     for (auto _ : state) {
@@ -64,18 +73,16 @@ void openssl_digest(benchmark::State& state, const EVP_MD* md) {
     finish_rate(state);
 }
 
-// Rows for every kernel that this CPU supports, then the references.
+// Rows for every kernel that this CPU can run, then the references.
 const bool kRegistered = [] {
-    for (const Sha256Kernel& kernel : sha256_kernels()) {
-        if (!kernel.supported) continue;
-        benchmark::RegisterBenchmark((std::string("sha256/") + kernel.name).c_str(), sha256_engine, kernel.blocks);
+    for (const Kernel<Sha256Blocks>& kernel : sha256_kernels()) {
+        benchmark::RegisterBenchmark((std::string("sha256/") + kernel.name).c_str(), sha256_engine, kernel);
     }
     benchmark::RegisterBenchmark("sha256/openssl", openssl_digest, EVP_sha256());
-    for (const Sha512Kernel& kernel : sha512_kernels()) {
-        if (!kernel.supported) continue;
-        benchmark::RegisterBenchmark((std::string("sha384/") + kernel.name).c_str(), sha512_engine, kernel.blocks,
+    for (const Kernel<Sha512Blocks>& kernel : sha512_kernels()) {
+        benchmark::RegisterBenchmark((std::string("sha384/") + kernel.name).c_str(), sha512_engine, kernel,
                                      sha384_reset);
-        benchmark::RegisterBenchmark((std::string("sha512/") + kernel.name).c_str(), sha512_engine, kernel.blocks,
+        benchmark::RegisterBenchmark((std::string("sha512/") + kernel.name).c_str(), sha512_engine, kernel,
                                      sha512_reset);
     }
     benchmark::RegisterBenchmark("sha384/openssl", openssl_digest, EVP_sha384());

@@ -15,6 +15,7 @@ struct CpuFeatures {
     bool pclmul = false;
     bool sha = false;
     bool avx2 = false;
+    bool bmi = false;  // BMI1 and BMI2
     bool avx512 = false;  // F, BW and VL, with the OS saving the ZMM state
     bool vpclmul = false;
 };
@@ -38,6 +39,7 @@ CpuFeatures detect_cpu() {
     if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return cpu;
     cpu.sha = ebx & (1u << 29);
     cpu.avx2 = os_saves_ymm && (ebx & (1u << 5));
+    cpu.bmi = (ebx & (1u << 3)) && (ebx & (1u << 8));
     const bool avx512_fbwvl = (ebx & (1u << 16)) && (ebx & (1u << 30)) && (ebx & (1u << 31));
     cpu.avx512 = os_saves_zmm && avx512_fbwvl;
     cpu.vpclmul = os_saves_ymm && (ecx & (1u << 10));
@@ -73,6 +75,27 @@ KernelList<Sha1Blocks> list_sha1_kernels() {
     return kernels;
 }
 
+KernelList<Sha256Blocks> list_sha256_kernels() {
+    KernelList<Sha256Blocks> kernels{{"portable", sha256_blocks_portable}};
+#if defined(__x86_64__)
+    const CpuFeatures& cpu = cpu_features();
+    if (cpu.sha && cpu.ssse3 && cpu.sse41) kernels.push_back({"sha-ni", sha256_blocks_sha_ni});
+#endif
+    return kernels;
+}
+
+KernelList<Sha512Blocks> list_sha512_kernels() {
+    KernelList<Sha512Blocks> kernels{{"portable", sha512_blocks_portable}};
+#if defined(__x86_64__)
+    const CpuFeatures& cpu = cpu_features();
+    if (cpu.avx2 && cpu.bmi) {
+        kernels.push_back({"avx2", sha512_blocks_avx2});
+        if (cpu.avx512) kernels.push_back({"avx512", sha512_blocks_avx512});
+    }
+#endif
+    return kernels;
+}
+
 KernelList<Crc32Kernel> list_crc32_kernels() {
     KernelList<Crc32Kernel> kernels{{"slice16", crc32_portable}};
 #if defined(__x86_64__)
@@ -98,7 +121,8 @@ Kernel<Fn> pick(std::span<const Kernel<Fn>> kernels) {
 }
 
 DigestKernels& kernel_slots() {
-    static DigestKernels kernels{pick(md5_kernels()), pick(sha1_kernels()), pick(crc32_kernels())};
+    static DigestKernels kernels{pick(md5_kernels()), pick(sha1_kernels()), pick(sha256_kernels()),
+                                 pick(sha512_kernels()), pick(crc32_kernels())};
     return kernels;
 }
 
@@ -115,6 +139,16 @@ std::span<const Kernel<Md5Blocks>> md5_kernels() {
 
 std::span<const Kernel<Sha1Blocks>> sha1_kernels() {
     static const KernelList<Sha1Blocks> kernels = list_sha1_kernels();
+    return kernels;
+}
+
+std::span<const Kernel<Sha256Blocks>> sha256_kernels() {
+    static const KernelList<Sha256Blocks> kernels = list_sha256_kernels();
+    return kernels;
+}
+
+std::span<const Kernel<Sha512Blocks>> sha512_kernels() {
+    static const KernelList<Sha512Blocks> kernels = list_sha512_kernels();
     return kernels;
 }
 

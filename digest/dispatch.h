@@ -1,7 +1,8 @@
 // Which compression and CRC kernels the engines run on this CPU.
 //
-// Every engine splits into shared buffering and padding, which lives in the
-// engine's own file, and a kernel that eats whole blocks. The kernels come in
+// Every engine splits into buffering and padding, which lives in the engine's
+// own file (on the shared helper of block_buffer.h), and a kernel that eats
+// whole blocks. The kernels come in
 // a portable version and, where the CPU offers more, accelerated versions in
 // files of their own. The choice is made once, on first use, from the CPU's
 // features; building with SEGMATCH_PORTABLE_ONLY makes the program choose
@@ -12,9 +13,13 @@
 #include <cstdint>
 #include <span>
 
-// Compress `blocks` consecutive 64-byte blocks at `data` into `chain`.
+// Compress `blocks` consecutive 64-byte blocks at `data` into `chain`. The
+// array bounds are documentation only: the three are one C++ type.
 using Md5Blocks = void (*)(std::uint32_t chain[4], const std::uint8_t* data, std::size_t blocks);
 using Sha1Blocks = void (*)(std::uint32_t chain[5], const std::uint8_t* data, std::size_t blocks);
+using Sha256Blocks = void (*)(std::uint32_t chain[8], const std::uint8_t* data, std::size_t blocks);
+// The same over 128-byte blocks.
+using Sha512Blocks = void (*)(std::uint64_t chain[8], const std::uint8_t* data, std::size_t blocks);
 // Fold `length` bytes into the running CRC-32 value (no complement inside).
 using Crc32Kernel = std::uint32_t (*)(std::uint32_t value, const std::uint8_t* data, std::size_t length);
 
@@ -27,6 +32,8 @@ struct Kernel {
 struct DigestKernels {
     Kernel<Md5Blocks> md5;
     Kernel<Sha1Blocks> sha1;
+    Kernel<Sha256Blocks> sha256;
+    Kernel<Sha512Blocks> sha512;  // also runs SHA-384
     Kernel<Crc32Kernel> crc32;
 };
 
@@ -37,6 +44,8 @@ const DigestKernels& digest_kernels();
 // The lists ignore SEGMATCH_PORTABLE_ONLY, so tests still cover every path.
 std::span<const Kernel<Md5Blocks>> md5_kernels();
 std::span<const Kernel<Sha1Blocks>> sha1_kernels();
+std::span<const Kernel<Sha256Blocks>> sha256_kernels();
+std::span<const Kernel<Sha512Blocks>> sha512_kernels();
 std::span<const Kernel<Crc32Kernel>> crc32_kernels();
 
 // For tests and benchmarks: while an object lives, the engines use `pinned`;
@@ -57,11 +66,20 @@ private:
 
 void md5_blocks_portable(std::uint32_t chain[4], const std::uint8_t* data, std::size_t blocks);
 void sha1_blocks_portable(std::uint32_t chain[5], const std::uint8_t* data, std::size_t blocks);
+void sha256_blocks_portable(std::uint32_t chain[8], const std::uint8_t* data, std::size_t blocks);
+void sha512_blocks_portable(std::uint64_t chain[8], const std::uint8_t* data, std::size_t blocks);
 std::uint32_t crc32_portable(std::uint32_t value, const std::uint8_t* data, std::size_t length);
 
 #if defined(__x86_64__)
 // sha1_x86.cpp: SHA extensions (needs SHA, SSSE3, SSE4.1).
 void sha1_blocks_sha_ni(std::uint32_t chain[5], const std::uint8_t* data, std::size_t blocks);
+// sha256_x86.cpp: SHA extensions (needs SHA, SSSE3, SSE4.1).
+void sha256_blocks_sha_ni(std::uint32_t chain[8], const std::uint8_t* data, std::size_t blocks);
+// sha512_x86.cpp and sha512_x86_avx512.cpp: rounds with BMI rotates while the
+// message schedule of the next two (four) blocks is computed in AVX2
+// (AVX-512 F/BW) registers.
+void sha512_blocks_avx2(std::uint64_t chain[8], const std::uint8_t* data, std::size_t blocks);
+void sha512_blocks_avx512(std::uint64_t chain[8], const std::uint8_t* data, std::size_t blocks);
 // crc32_x86.cpp: carry-less multiply folding, 128-bit (PCLMULQDQ),
 // 256-bit (VPCLMULQDQ, AVX2) and 512-bit (VPCLMULQDQ, AVX-512 F/BW/VL).
 std::uint32_t crc32_pclmul(std::uint32_t value, const std::uint8_t* data, std::size_t length);

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "digest/block_buffer.h"
 #include "digest/dispatch.h"
 
 Md5State WholeMd5;
@@ -167,23 +168,11 @@ void md5_init(Md5State& state) {
 
 void md5_update(Md5State& state, const void* data, std::size_t length) {
     if (length == 0) return;
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    const Md5Blocks blocks = digest_kernels().md5.run;
-    std::size_t pending = pending_bytes(state);
+    const Md5Blocks run = digest_kernels().md5.run;
+    const std::size_t pending = pending_bytes(state);
     count_bytes(state, length);
-
-    if (pending > 0) {
-        const std::size_t take = length < 64 - pending ? length : 64 - pending;
-        std::memcpy(state.block + pending, bytes, take);
-        bytes += take;
-        length -= take;
-        pending += take;
-        if (pending < 64) return;
-        blocks(state.chain, state.block, 1);
-    }
-    // Whole blocks are read where they lie; only a tail is buffered.
-    blocks(state.chain, bytes, length / 64);
-    std::memcpy(state.block, bytes + (length & ~std::size_t{63}), length % 64);
+    add_to_blocks(state.block, pending, static_cast<const std::uint8_t*>(data), length,
+                  [&](const std::uint8_t* blocks, std::size_t count) { run(state.chain, blocks, count); });
 }
 
 void md5_final(Md5State& state) {

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "digest/block_buffer.h"
 #include "digest/dispatch.h"
 
 Sha1State RunSha1;
@@ -89,23 +90,11 @@ void sha1_init(Sha1State& state) {
 
 void sha1_update(Sha1State& state, const void* data, std::size_t length) {
     if (length == 0) return;
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    const Sha1Blocks blocks = digest_kernels().sha1.run;
-    std::size_t pending = pending_bytes(state);
+    const Sha1Blocks run = digest_kernels().sha1.run;
+    const std::size_t pending = pending_bytes(state);
     count_bytes(state, length);
-
-    if (pending > 0) {
-        const std::size_t take = length < 64 - pending ? length : 64 - pending;
-        std::memcpy(state.block + pending, bytes, take);
-        bytes += take;
-        length -= take;
-        pending += take;
-        if (pending < 64) return;
-        blocks(state.chain, state.block, 1);
-    }
-    // Whole blocks are read where they lie (never written); only a tail is buffered.
-    blocks(state.chain, bytes, length / 64);
-    std::memcpy(state.block, bytes + (length & ~std::size_t{63}), length % 64);
+    add_to_blocks(state.block, pending, static_cast<const std::uint8_t*>(data), length,
+                  [&](const std::uint8_t* blocks, std::size_t count) { run(state.chain, blocks, count); });
 }
 
 void sha1_final(std::uint8_t digest[20], Sha1State& state) {

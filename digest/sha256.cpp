@@ -1,9 +1,12 @@
 // SHA-256: the portable block kernel, the buffering and padding around any
-// kernel, the digest text, and the choice of kernel.
+// kernel, and the digest text.
 #include "digest/sha256.h"
 
 #include <bit>
 #include <cstring>
+
+#include "digest/block_buffer.h"
+#include "digest/dispatch.h"
 
 // Shared with the accelerated kernels.
 constexpr std::uint32_t kSha256RoundConstants[64] = {
@@ -106,37 +109,20 @@ void sha256_reset(Sha256State& state) {
 }
 
 void sha256_block(Sha256State& state, const std::uint8_t block[64]) {
-    active_sha256_blocks()(state.chain, block, 1);
+    digest_kernels().sha256.run(state.chain, block, 1);
 }
 
 void sha256_update(Sha256State& state, const void* data, std::size_t length) {
     if (length == 0) return;
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    const Sha256Blocks compress = active_sha256_blocks();
+    const Sha256Blocks run = digest_kernels().sha256.run;
     const std::size_t used = (state.bits >> 3) % 64;
     state.bits += static_cast<std::uint64_t>(length) << 3;
-    if (used > 0) {
-        const std::size_t free = 64 - used;
-        if (length < free) {
-            std::memcpy(state.block + used, bytes, length);
-            return;
-        }
-        std::memcpy(state.block + used, bytes, free);
-        compress(state.chain, state.block, 1);
-        bytes += free;
-        length -= free;
-    }
-    // Whole blocks straight from the caller's memory.
-    if (const std::size_t whole = length / 64; whole > 0) {
-        compress(state.chain, bytes, whole);
-        bytes += whole * 64;
-        length -= whole * 64;
-    }
-    if (length > 0) std::memcpy(state.block, bytes, length);
+    add_to_blocks(state.block, used, static_cast<const std::uint8_t*>(data), length,
+                  [&](const std::uint8_t* blocks, std::size_t count) { run(state.chain, blocks, count); });
 }
 
 void sha256_final(Sha256State& state, std::uint8_t digest[32]) {
-    const Sha256Blocks compress = active_sha256_blocks();
+    const Sha256Blocks compress = digest_kernels().sha256.run;
     std::size_t used = (state.bits >> 3) % 64;
     state.block[used++] = 0x80;
     if (used > 56) {
@@ -164,40 +150,3 @@ void sha256_text(Sha256State& state, char* text) {
     }
     *text = '\0';
 }
-
-// ---- Kernel choice: the kernel table, the active kernel and pins -------
-
-namespace {
-
-Sha256Blocks choose_sha256_blocks() {
-    for (const Sha256Kernel& kernel : sha256_kernels()) {
-        if (kernel.supported) return kernel.blocks;
-    }
-    return sha256_blocks_portable;
-}
-
-// The engine's kernel; a pin replaces it for a while.
-Sha256Blocks& sha256_blocks_in_use() {
-    static Sha256Blocks blocks = choose_sha256_blocks();
-    return blocks;
-}
-
-}  // namespace
-
-std::span<const Sha256Kernel> sha256_kernels() {
-    static const Sha256Kernel kernels[] = {
-#if defined(__x86_64__) && !defined(SEGMATCH_PORTABLE_ONLY)
-        {"shani", sha256_blocks_shani, sha256_shani_supported()},
-#endif
-        {"portable", sha256_blocks_portable, true},
-    };
-    return kernels;
-}
-
-Sha256Blocks active_sha256_blocks() { return sha256_blocks_in_use(); }
-
-Sha256KernelPin::Sha256KernelPin(Sha256Blocks blocks) : saved_(sha256_blocks_in_use()) {
-    sha256_blocks_in_use() = blocks;
-}
-
-Sha256KernelPin::~Sha256KernelPin() { sha256_blocks_in_use() = saved_; }

@@ -1,11 +1,12 @@
 // SHA-256 block kernel on the x86 SHA extensions. Only the functions marked
-// with a target attribute use them; the file is otherwise plain x86-64.
-#if defined(__x86_64__) && !defined(SEGMATCH_PORTABLE_ONLY)
+// with a target attribute use them; the file is otherwise plain x86-64. The
+// dispatcher only picks it when the CPU has SHA, SSSE3 and SSE4.1.
+#if defined(__x86_64__)
 
-#include "digest/sha256.h"
-
-#include <cpuid.h>
 #include <immintrin.h>
+
+#include "digest/dispatch.h"
+#include "digest/sha256.h"
 
 #define SHA256_TARGET __attribute__((target("sha,ssse3,sse4.1")))
 
@@ -64,7 +65,7 @@ SHA256_TARGET void compress_block(Halves& s, const std::uint8_t* data) {
 
 }  // namespace
 
-SHA256_TARGET void sha256_blocks_shani(std::uint32_t chain[8], const std::uint8_t* data, std::size_t blocks) {
+SHA256_TARGET void sha256_blocks_sha_ni(std::uint32_t chain[8], const std::uint8_t* data, std::size_t blocks) {
     // chain as {A, B, C, D} and {E, F, G, H}, A in the bottom lane.
     const __m128i abcd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chain));
     const __m128i efgh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chain + 4));
@@ -78,16 +79,6 @@ SHA256_TARGET void sha256_blocks_shani(std::uint32_t chain[8], const std::uint8_
     const __m128i ghcd = _mm_shuffle_epi32(s.cdgh, 0xb1);  // {G, H, C, D}
     _mm_storeu_si128(reinterpret_cast<__m128i*>(chain), _mm_blend_epi16(abef, ghcd, 0xf0));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(chain + 4), _mm_alignr_epi8(ghcd, abef, 8));
-}
-
-bool sha256_shani_supported() {
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
-    const bool ssse3 = (ecx & bit_SSSE3) != 0;
-    const bool sse41 = (ecx & bit_SSE4_1) != 0;
-    if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
-    const bool sha = (ebx & bit_SHA) != 0;
-    return sha && ssse3 && sse41;
 }
 
 #endif

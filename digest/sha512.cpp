@@ -1,9 +1,12 @@
 // SHA-512 and SHA-384: the portable block kernel, the buffering and padding
-// around any kernel, the digest texts, and the choice of kernel.
+// around any kernel, and the digest texts.
 #include "digest/sha512.h"
 
 #include <bit>
 #include <cstring>
+
+#include "digest/block_buffer.h"
+#include "digest/dispatch.h"
 
 // Shared with the accelerated kernels.
 constexpr std::uint64_t kSha512RoundConstants[80] = {
@@ -146,37 +149,20 @@ void sha384_reset(Sha512State& state) { reset_with(state, kSha384InitialChain); 
 void sha512_reset(Sha512State& state) { reset_with(state, kSha512InitialChain); }
 
 void sha512_block(Sha512State& state, const std::uint8_t block[128]) {
-    active_sha512_blocks()(state.chain, block, 1);
+    digest_kernels().sha512.run(state.chain, block, 1);
 }
 
 void sha512_update(Sha512State& state, const void* data, std::size_t length) {
     if (length == 0) return;
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    const Sha512Blocks compress = active_sha512_blocks();
+    const Sha512Blocks run = digest_kernels().sha512.run;
     const std::size_t used = (state.bits_low >> 3) % 128;
     count_bytes(state, length);
-    if (used > 0) {
-        const std::size_t free = 128 - used;
-        if (length < free) {
-            std::memcpy(state.block + used, bytes, length);
-            return;
-        }
-        std::memcpy(state.block + used, bytes, free);
-        compress(state.chain, state.block, 1);
-        bytes += free;
-        length -= free;
-    }
-    // Whole blocks straight from the caller's memory.
-    if (const std::size_t whole = length / 128; whole > 0) {
-        compress(state.chain, bytes, whole);
-        bytes += whole * 128;
-        length -= whole * 128;
-    }
-    if (length > 0) std::memcpy(state.block, bytes, length);
+    add_to_blocks(state.block, used, static_cast<const std::uint8_t*>(data), length,
+                  [&](const std::uint8_t* blocks, std::size_t count) { run(state.chain, blocks, count); });
 }
 
 void sha512_pad(Sha512State& state) {
-    const Sha512Blocks compress = active_sha512_blocks();
+    const Sha512Blocks compress = digest_kernels().sha512.run;
     std::size_t used = (state.bits_low >> 3) % 128;
     state.block[used++] = 0x80;
     if (used > 112) {
@@ -220,41 +206,3 @@ void sha384_text(Sha512State& state, char* text) {
     sha384_final(state, digest);
     write_text(digest, sizeof digest, text);
 }
-
-// ---- Kernel choice: the kernel table, the active kernel and pins -------
-
-namespace {
-
-Sha512Blocks choose_sha512_blocks() {
-    for (const Sha512Kernel& kernel : sha512_kernels()) {
-        if (kernel.supported) return kernel.blocks;
-    }
-    return sha512_blocks_portable;
-}
-
-// The engine's kernel; a pin replaces it for a while.
-Sha512Blocks& sha512_blocks_in_use() {
-    static Sha512Blocks blocks = choose_sha512_blocks();
-    return blocks;
-}
-
-}  // namespace
-
-std::span<const Sha512Kernel> sha512_kernels() {
-    static const Sha512Kernel kernels[] = {
-#if defined(__x86_64__) && !defined(SEGMATCH_PORTABLE_ONLY)
-        {"avx512", sha512_blocks_avx512, sha512_avx512_supported()},
-        {"avx2", sha512_blocks_avx2, sha512_avx2_supported()},
-#endif
-        {"portable", sha512_blocks_portable, true},
-    };
-    return kernels;
-}
-
-Sha512Blocks active_sha512_blocks() { return sha512_blocks_in_use(); }
-
-Sha512KernelPin::Sha512KernelPin(Sha512Blocks blocks) : saved_(sha512_blocks_in_use()) {
-    sha512_blocks_in_use() = blocks;
-}
-
-Sha512KernelPin::~Sha512KernelPin() { sha512_blocks_in_use() = saved_; }

@@ -1,6 +1,6 @@
 // SHA-512 kernel for x86-64 with AVX2: the rounds of sha512_x86_rounds.h
 // with the schedule of two blocks per 256-bit vector.
-#if defined(__x86_64__) && !defined(SEGMATCH_PORTABLE_ONLY)
+#if defined(__x86_64__)
 
 #include <immintrin.h>
 
@@ -67,11 +67,6 @@ struct Lanes {
 
 SHA512_KERNEL_TARGET void sha512_blocks_avx2(std::uint64_t chain[8], const std::uint8_t* data, std::size_t blocks) {
     compress_blocks<Lanes>(chain, data, blocks);
-}
-
-bool sha512_avx2_supported() {
-    __builtin_cpu_init();  // the answer may be wanted before the runtime's own start-up has run it
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
 }
 
 #endif

@@ -1,6 +1,6 @@
 // SHA-512 kernel for x86-64 with AVX-512: the rounds of sha512_x86_rounds.h
 // with the schedule of four blocks per 512-bit vector.
-#if defined(__x86_64__) && !defined(SEGMATCH_PORTABLE_ONLY)
+#if defined(__x86_64__)
 
 #include <immintrin.h>
 
@@ -75,11 +75,6 @@ struct Lanes {
 SHA512_KERNEL_TARGET void sha512_blocks_avx512(std::uint64_t chain[8], const std::uint8_t* data,
                                                std::size_t blocks) {
     compress_blocks<Lanes>(chain, data, blocks);
-}
-
-bool sha512_avx512_supported() {
-    // The AVX2 check comes first: it also sets up the feature flags read here.
-    return sha512_avx2_supported() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
 }
 
 #endif

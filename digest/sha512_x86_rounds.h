@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "digest/dispatch.h"
 #include "digest/sha512.h"
 
 namespace {

@@ -52,12 +52,7 @@ const std::string& python_crc32(std::size_t length) {
 
 class CrcKernel : public ::testing::TestWithParam<Kernel<Crc32Kernel>> {
 protected:
-    static DigestKernels with_param() {
-        DigestKernels kernels = digest_kernels();
-        kernels.crc32 = GetParam();
-        return kernels;
-    }
-    ScopedKernels pinned_{with_param()};
+    ScopedKernels pinned_{with_kernel(&DigestKernels::crc32, GetParam())};
 };
 
 TEST_P(CrcKernel, GivesTheCheckValueAndTheEmptyValue) {

@@ -87,3 +87,12 @@ inline std::string test_name_of(const char* kernel_name) {
     }
     return name;
 }
+
+// The engines' current kernels with one replaced, for ScopedKernels. The
+// field names the engine: several engines share one kernel type.
+template <class Fn>
+DigestKernels with_kernel(Kernel<Fn> DigestKernels::*engine, const Kernel<Fn>& kernel) {
+    DigestKernels kernels = digest_kernels();
+    kernels.*engine = kernel;
+    return kernels;
+}

@@ -49,12 +49,7 @@ const std::string& python_md5(std::size_t length) {
 
 class Md5Kernel : public ::testing::TestWithParam<Kernel<Md5Blocks>> {
 protected:
-    static DigestKernels with_param() {
-        DigestKernels kernels = digest_kernels();
-        kernels.md5 = GetParam();
-        return kernels;
-    }
-    ScopedKernels pinned_{with_param()};
+    ScopedKernels pinned_{with_kernel(&DigestKernels::md5, GetParam())};
 };
 
 TEST_P(Md5Kernel, MatchesRfc1321TestSuite) {

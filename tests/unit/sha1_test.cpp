@@ -59,12 +59,7 @@ const std::string& python_sha1(std::size_t length) {
 
 class Sha1Kernel : public ::testing::TestWithParam<Kernel<Sha1Blocks>> {
 protected:
-    static DigestKernels with_param() {
-        DigestKernels kernels = digest_kernels();
-        kernels.sha1 = GetParam();
-        return kernels;
-    }
-    ScopedKernels pinned_{with_param()};
+    ScopedKernels pinned_{with_kernel(&DigestKernels::sha1, GetParam())};
 };
 
 TEST_P(Sha1Kernel, MatchesFips180Examples) {

@@ -6,13 +6,12 @@
 #include <ostream>
 #include <vector>
 
+#include "digest/dispatch.h"
 #include "tests/support/reference.h"
+#include "tests/unit/engine_testing.h"
 #include "tests/unit/sha2_test_util.h"
 
 using namespace sha2_test;
-
-// Names the kernel in test output.
-void PrintTo(const Sha256Kernel& kernel, std::ostream* out) { *out << kernel.name; }
 
 namespace {
 
@@ -25,19 +24,11 @@ std::string sha256_hex(std::span<const std::uint8_t> data, const FeedPlan& plan 
     return std::string(text);
 }
 
-std::vector<Sha256Kernel> supported_kernels() {
-    std::vector<Sha256Kernel> kernels;
-    for (const Sha256Kernel& kernel : sha256_kernels()) {
-        if (kernel.supported) kernels.push_back(kernel);
-    }
-    return kernels;
-}
-
-// Each test runs once per kernel this CPU supports, with the engine pinned
+// Each test runs once per kernel this CPU can run, with the engine pinned
 // to it.
-class Sha256Engine : public ::testing::TestWithParam<Sha256Kernel> {
+class Sha256Engine : public ::testing::TestWithParam<Kernel<Sha256Blocks>> {
 protected:
-    Sha256KernelPin pin_{GetParam().blocks};
+    ScopedKernels pin_{with_kernel(&DigestKernels::sha256, GetParam())};
 };
 
 struct KnownAnswer {
@@ -93,38 +84,22 @@ TEST_P(Sha256Engine, KernelMatchesThePortableOneForEveryBlockCount) {
         std::uint32_t expected[8], actual[8];
         for (int i = 0; i < 8; ++i) expected[i] = actual[i] = static_cast<std::uint32_t>(0x9e3779b9u * (i + 1));
         sha256_blocks_portable(expected, data.data() + 1, blocks);
-        GetParam().blocks(actual, data.data() + 1, blocks);
+        GetParam().run(actual, data.data() + 1, blocks);
         EXPECT_TRUE(std::equal(expected, expected + 8, actual)) << blocks << " blocks";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, Sha256Engine, ::testing::ValuesIn(supported_kernels()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kernels, Sha256Engine, ::testing::ValuesIn(sha256_kernels()),
+                         [](const auto& info) { return test_name_of(info.param.name); });
 
-TEST(Sha256Kernels, PortableComesLastAndTheFirstSupportedIsActive) {
-    const auto kernels = sha256_kernels();
-    ASSERT_FALSE(kernels.empty());
-    EXPECT_EQ(kernels.back().blocks, &sha256_blocks_portable);
-    EXPECT_TRUE(kernels.back().supported);
-    EXPECT_EQ(active_sha256_blocks(), supported_kernels().front().blocks);
-}
-
-TEST(Sha256Kernels, PinLastsForItsScope) {
-    const Sha256Blocks before = active_sha256_blocks();
-    {
-        Sha256KernelPin pin(sha256_blocks_portable);
-        EXPECT_EQ(active_sha256_blocks(), &sha256_blocks_portable);
-    }
-    EXPECT_EQ(active_sha256_blocks(), before);
-}
 
 // Python's hashlib on random data of a random length, against every kernel.
 TEST(Sha256Reference, AgreesWithPython) {
     const std::size_t length = random_pieces(11, 1, 200000)[0];
     const auto data = pattern_bytes(length, 11);
     const std::string expected = reference_digest("sha256", data);
-    for (const Sha256Kernel& kernel : supported_kernels()) {
-        Sha256KernelPin pin(kernel.blocks);
+    for (const Kernel<Sha256Blocks>& kernel : sha256_kernels()) {
+        ScopedKernels pin(with_kernel(&DigestKernels::sha256, kernel));
         EXPECT_EQ(sha256_hex(data, {"random", random_pieces(11, 20, 20000)}), expected)
             << kernel.name << ", " << length << " bytes";
     }

@@ -14,12 +14,9 @@
 #include <vector>
 
 #include "tests/support/reference.h"
+#include "tests/unit/engine_testing.h"
 
 namespace sha2_test {
-
-inline std::vector<std::uint8_t> bytes_of(const std::string& text) {
-    return std::vector<std::uint8_t>(text.begin(), text.end());
-}
 
 // The messages of the FIPS 180 examples.
 inline const std::string kAbc = "abc";

@@ -6,13 +6,12 @@
 #include <ostream>
 #include <vector>
 
+#include "digest/dispatch.h"
 #include "tests/support/reference.h"
+#include "tests/unit/engine_testing.h"
 #include "tests/unit/sha2_test_util.h"
 
 using namespace sha2_test;
-
-// Names the kernel in test output.
-void PrintTo(const Sha512Kernel& kernel, std::ostream* out) { *out << kernel.name; }
 
 namespace {
 
@@ -37,19 +36,11 @@ std::string hex_digest(Variant variant, std::span<const std::uint8_t> data, cons
     return std::string(text);
 }
 
-std::vector<Sha512Kernel> supported_kernels() {
-    std::vector<Sha512Kernel> kernels;
-    for (const Sha512Kernel& kernel : sha512_kernels()) {
-        if (kernel.supported) kernels.push_back(kernel);
-    }
-    return kernels;
-}
-
-// Each test runs once per kernel this CPU supports, with the engine pinned
+// Each test runs once per kernel this CPU can run, with the engine pinned
 // to it.
-class Sha512Engine : public ::testing::TestWithParam<Sha512Kernel> {
+class Sha512Engine : public ::testing::TestWithParam<Kernel<Sha512Blocks>> {
 protected:
-    Sha512KernelPin pin_{GetParam().blocks};
+    ScopedKernels pin_{with_kernel(&DigestKernels::sha512, GetParam())};
 };
 
 struct KnownAnswer {
@@ -131,21 +122,14 @@ TEST_P(Sha512Engine, KernelMatchesThePortableOneForEveryBlockCount) {
         std::uint64_t expected[8], actual[8];
         for (int i = 0; i < 8; ++i) expected[i] = actual[i] = 0x0123456789abcdefULL * (i + 1);
         sha512_blocks_portable(expected, data.data() + 1, blocks);
-        GetParam().blocks(actual, data.data() + 1, blocks);
+        GetParam().run(actual, data.data() + 1, blocks);
         EXPECT_TRUE(std::equal(expected, expected + 8, actual)) << blocks << " blocks";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, Sha512Engine, ::testing::ValuesIn(supported_kernels()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kernels, Sha512Engine, ::testing::ValuesIn(sha512_kernels()),
+                         [](const auto& info) { return test_name_of(info.param.name); });
 
-TEST(Sha512Kernels, PortableComesLastAndTheFirstSupportedIsActive) {
-    const auto kernels = sha512_kernels();
-    ASSERT_FALSE(kernels.empty());
-    EXPECT_EQ(kernels.back().blocks, &sha512_blocks_portable);
-    EXPECT_TRUE(kernels.back().supported);
-    EXPECT_EQ(active_sha512_blocks(), supported_kernels().front().blocks);
-}
 
 // Python's hashlib on random data of a random length, against every kernel.
 TEST(Sha512Reference, AgreesWithPython) {
@@ -154,8 +138,8 @@ TEST(Sha512Reference, AgreesWithPython) {
         const std::size_t length = random_pieces(seed, 1, 200000)[0];
         const auto data = pattern_bytes(length, seed);
         const std::string expected = reference_digest(variant_name(variant), data);
-        for (const Sha512Kernel& kernel : supported_kernels()) {
-            Sha512KernelPin pin(kernel.blocks);
+        for (const Kernel<Sha512Blocks>& kernel : sha512_kernels()) {
+            ScopedKernels pin(with_kernel(&DigestKernels::sha512, kernel));
             EXPECT_EQ(hex_digest(variant, data, {"random", random_pieces(seed, 20, 20000)}), expected)
                 << variant_name(variant) << ", " << kernel.name << ", " << length << " bytes";
         }
