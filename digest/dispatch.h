@@ -2,11 +2,11 @@
 //
 // Every engine splits into buffering and padding, which lives in the engine's
 // own file (on the shared helper of block_buffer.h), and a kernel that eats
-// whole blocks. The kernels come in
-// a portable version and, where the CPU offers more, accelerated versions in
-// files of their own. The choice is made once, on first use, from the CPU's
-// features; building with SEGMATCH_PORTABLE_ONLY makes the program choose
-// the portable kernels whatever the CPU.
+// whole blocks. The kernels come in a portable version and, where the CPU
+// offers more, accelerated versions in files of their own. The choice is made
+// once, on first use, from the CPU's features; building with
+// SEGMATCH_PORTABLE_ONLY makes the program choose the portable kernels
+// whatever the CPU (this file's .cpp is the only place that reads the flag).
 #pragma once
 
 #include <cstddef>
