@@ -4,9 +4,9 @@ WIN_BUILD   ?= build-win
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_DEPS  := g++ cmake make libgtest-dev python3
 WIN_DEPS    := cmake make g++-mingw-w64-x86-64-posix googletest
-TEST_DEPS   := $(BUILD_DEPS) $(WIN_DEPS) wine wine64
+TEST_DEPS   := $(BUILD_DEPS) $(WIN_DEPS) wine wine64 groff-base
 
-.PHONY: all build windows demo test deps windows-deps test-deps clean
+.PHONY: all build windows demo test deps windows-deps test-deps clean man-check
 
 all: build
 
@@ -33,8 +33,14 @@ demo: build
 
 # The native tests, and the end-to-end tests again against segmatch.exe under Wine.
 test: CMAKE_FLAGS = -DSEGMATCH_WINDOWS_EXE=$(abspath $(WIN_BUILD))/segmatch.exe
-test: test-deps windows build
+test: test-deps windows build man-check
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The manual page must format without a single groff warning.
+man-check: test-deps
+	@warnings=$$(groff -ww -man -z segmatch.1 2>&1); \
+	if [ -n "$$warnings" ]; then echo "$$warnings"; exit 1; fi; \
+	echo "segmatch.1: groff -ww -man clean"
 
 clean:
 	rm -rf $(BUILD) $(WIN_BUILD)

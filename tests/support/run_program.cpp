@@ -133,5 +133,3 @@ std::string text_stream(const std::string& text) {
 std::string tz_zone_name(const std::string& name) {
     return testing_windows_build() ? name.substr(0, 2) : name;
 }
-
-std::string fixture_dir() { return env_or("SEGMATCH_FIXTURES", "tests/fixtures"); }

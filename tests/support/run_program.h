@@ -35,6 +35,3 @@ std::string text_stream(const std::string& text);
 // and EDT). Under Wine only the first two letters: Wine's C runtime keeps two
 // of the three that Windows keeps.
 std::string tz_zone_name(const std::string& name);
-
-// The directory of the test fixtures.
-std::string fixture_dir();

@@ -1,0 +1,132 @@
+#include "digest/dispatch.h"
+
+#include <vector>
+
+#if defined(__x86_64__)
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
+
+namespace {
+
+struct CpuFeatures {
+    bool ssse3 = false;
+    bool sse41 = false;
+    bool pclmul = false;
+    bool sha = false;
+    bool avx2 = false;
+    bool avx512 = false;  // F, BW and VL, with the OS saving the ZMM state
+    bool vpclmul = false;
+};
+
+#if defined(__x86_64__)
+
+__attribute__((target("xsave"))) unsigned long long read_xcr0() {
+    return _xgetbv(0);
+}
+
+CpuFeatures detect_cpu() {
+    CpuFeatures cpu;
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return cpu;
+    cpu.pclmul = ecx & (1u << 1);
+    cpu.ssse3 = ecx & (1u << 9);
+    cpu.sse41 = ecx & (1u << 19);
+    const bool os_saves_ymm = (ecx & (1u << 27)) && (ecx & (1u << 28)) && (read_xcr0() & 0x6) == 0x6;
+    const bool os_saves_zmm = os_saves_ymm && (read_xcr0() & 0xE6) == 0xE6;
+
+    if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return cpu;
+    cpu.sha = ebx & (1u << 29);
+    cpu.avx2 = os_saves_ymm && (ebx & (1u << 5));
+    const bool avx512_fbwvl = (ebx & (1u << 16)) && (ebx & (1u << 30)) && (ebx & (1u << 31));
+    cpu.avx512 = os_saves_zmm && avx512_fbwvl;
+    cpu.vpclmul = os_saves_ymm && (ecx & (1u << 10));
+    return cpu;
+}
+
+#else
+
+CpuFeatures detect_cpu() {
+    return {};
+}
+
+#endif
+
+const CpuFeatures& cpu_features() {
+    static const CpuFeatures cpu = detect_cpu();
+    return cpu;
+}
+
+template <class Fn>
+using KernelList = std::vector<Kernel<Fn>>;
+
+KernelList<Md5Blocks> list_md5_kernels() {
+    return {{"portable", md5_blocks_portable}};
+}
+
+KernelList<Sha1Blocks> list_sha1_kernels() {
+    KernelList<Sha1Blocks> kernels{{"portable", sha1_blocks_portable}};
+#if defined(__x86_64__)
+    const CpuFeatures& cpu = cpu_features();
+    if (cpu.sha && cpu.ssse3 && cpu.sse41) kernels.push_back({"sha-ni", sha1_blocks_sha_ni});
+#endif
+    return kernels;
+}
+
+KernelList<Crc32Kernel> list_crc32_kernels() {
+    KernelList<Crc32Kernel> kernels{{"slice16", crc32_portable}};
+#if defined(__x86_64__)
+    const CpuFeatures& cpu = cpu_features();
+    if (cpu.pclmul) {
+        kernels.push_back({"pclmul", crc32_pclmul});
+        if (cpu.vpclmul && cpu.avx2) kernels.push_back({"vpclmul-avx2", crc32_vpclmul_avx2});
+        if (cpu.vpclmul && cpu.avx512) kernels.push_back({"vpclmul-avx512", crc32_vpclmul_avx512});
+    }
+#endif
+    return kernels;
+}
+
+// The lists are ordered from portable to fastest, so the last entry is the
+// one to run unless the build asks for portable kernels only.
+template <class Fn>
+Kernel<Fn> pick(std::span<const Kernel<Fn>> kernels) {
+#if defined(SEGMATCH_PORTABLE_ONLY)
+    return kernels.front();
+#else
+    return kernels.back();
+#endif
+}
+
+DigestKernels& kernel_slots() {
+    static DigestKernels kernels{pick(md5_kernels()), pick(sha1_kernels()), pick(crc32_kernels())};
+    return kernels;
+}
+
+}  // namespace
+
+const DigestKernels& digest_kernels() {
+    return kernel_slots();
+}
+
+std::span<const Kernel<Md5Blocks>> md5_kernels() {
+    static const KernelList<Md5Blocks> kernels = list_md5_kernels();
+    return kernels;
+}
+
+std::span<const Kernel<Sha1Blocks>> sha1_kernels() {
+    static const KernelList<Sha1Blocks> kernels = list_sha1_kernels();
+    return kernels;
+}
+
+std::span<const Kernel<Crc32Kernel>> crc32_kernels() {
+    static const KernelList<Crc32Kernel> kernels = list_crc32_kernels();
+    return kernels;
+}
+
+ScopedKernels::ScopedKernels(const DigestKernels& pinned) : saved_(kernel_slots()) {
+    kernel_slots() = pinned;
+}
+
+ScopedKernels::~ScopedKernels() {
+    kernel_slots() = saved_;
+}

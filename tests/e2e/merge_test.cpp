@@ -1,0 +1,263 @@
+// Merge mode through the built program: the segment table on standard error,
+// segment lines, mismatch marks and the final block in the report, and the
+// recovery batch, all byte for byte.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+
+#include <sys/stat.h>
+
+#include "tests/e2e/expected.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+enum class Mark { kNone, kMismatch, kNotInLog };
+
+struct Segment {
+    std::string name;                 // as listed in the directory
+    std::vector<std::uint8_t> data;   // empty for a directory
+    Mark mark = Mark::kNone;
+    bool directory = false;
+};
+
+// Each reference digest costs a python3 start; segments repeat across runs.
+std::string md5_of(const std::vector<std::uint8_t>& data) {
+    static std::map<std::string, std::string> known;
+    auto [place, added] = known.try_emplace(std::string(data.begin(), data.end()));
+    if (added) place->second = reference_digests_of(data).md5;
+    return place->second;
+}
+
+std::string padded(const std::string& text, std::size_t width) {
+    return text.size() >= width ? text : blanks(width - text.size()) + text;
+}
+
+std::string size_text(std::size_t size) {
+    std::string digits = std::to_string(size);
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) text.push_back(',');
+        text.push_back(digits[i]);
+    }
+    return text;
+}
+
+// Clock readings are the one thing a test cannot know: the start time and
+// the elapsed minutes and seconds are masked.
+std::string mask_clock(const std::string& status) {
+    static const std::regex kStart("    [A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}");
+    static const std::regex kElapsed("   [0-9]+ mins\\. [0-9]{2} secs\\.  ");
+    return std::regex_replace(std::regex_replace(status, kStart, "    DATE"), kElapsed, "   M mins. SS secs.  ");
+}
+
+// `segments` in their sorted order; `prefix` is the directory and base name
+// of the pattern.
+std::string expected_status(const std::vector<Segment>& segments) {
+    std::string status = "\n   There are " + std::to_string(segments.size()) + " files to process\n";
+    status += "\n            File Name:       Size:        Process time\n";
+    int remaining = static_cast<int>(segments.size());
+    for (const Segment& s : segments) {
+        --remaining;
+        status.append("\n File: ").append(padded(s.name, 15)).append("  ");
+        status.append(padded(size_text(s.data.size()), 14));
+        status.append("    DATE").append(27, '\b').append("   M mins. SS secs.  ");
+        const char* tail = remaining > 0 ? "" : "  ";
+        if (s.mark == Mark::kMismatch) {
+            status.append("  MISMATCH").append(tail);
+        } else if (s.mark == Mark::kNotInLog) {
+            status.append("  NOT IN HASHLOG").append(tail);
+        } else if (remaining > 0) {
+            // "% 2d": a blank where a sign would go, then at least two places.
+            status.append("   ").append(std::to_string(remaining));
+            status.append(remaining > 1 ? " files remain" : " file remains");
+        }
+    }
+    return status + "\b\b                 \n\n";
+}
+
+std::string expected_report(const std::vector<Segment>& segments, const std::string& dir,
+                             const std::string& prefix, const Selection& selection) {
+    std::string report;
+    std::vector<std::uint8_t> stream;
+    for (const Segment& s : segments) {
+        std::string md5 = md5_of(s.data);
+        std::size_t pad = s.name.size() <= 30 ? 30 - s.name.size() : 61;
+        report += s.name + blanks(pad) + " |  " + md5 + "\n";
+        std::string path = shown_path(dir + "/" + prefix + s.name.substr(s.name.find('.') == std::string::npos
+                                                                               ? s.name.size()
+                                                                               : s.name.rfind('.')));
+        if (s.mark == Mark::kMismatch) report += "\n" + path + ": " + md5 + " MISMATCH\n";
+        if (s.mark == Mark::kNotInLog) report += "\n" + path + ": " + md5 + " NOT IN HASHLOG\n";
+        stream.insert(stream.end(), s.data.begin(), s.data.end());
+    }
+    return report + final_block(reference_digests_of(stream), selection);
+}
+
+void lay_out(const std::string& dir, const std::vector<Segment>& segments) {
+    for (const Segment& s : segments) {
+        if (s.directory) {
+            mkdir((dir + "/" + s.name).c_str(), 0755);
+        } else {
+            write_file(dir + "/" + s.name, s.data);
+        }
+    }
+}
+
+std::vector<std::string> merge_args(const std::string& pattern, const Selection& selection,
+                                    std::vector<std::string> more = {}) {
+    std::vector<std::string> args = {"-m", pattern};
+    for (const std::string& a : selection_args(selection)) args.push_back(a);
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+TEST(MergeMode, TwelveSegmentsInOrderWithRemainingCounts) {
+    std::string dir = make_temp_dir();
+    std::vector<Segment> segments;
+    for (int k = 1; k <= 12; ++k) {
+        char name[16];
+        std::snprintf(name, sizeof name, "image.%03d", k);
+        segments.push_back({name, pattern_bytes(k == 5 ? 70000 : 1000 + k, static_cast<std::uint32_t>(k))});
+    }
+    lay_out(dir, segments);
+    RunResult run = run_segmatch(merge_args(dir + "/image.*", {}));
+    EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments)));
+    EXPECT_EQ(run.out, text_stream(expected_report(segments, dir, "image", {})));
+    EXPECT_EQ(run.status, 0);
+}
+
+TEST(MergeMode, ExtensionsSortByBytesAndDirectoriesAreEmptySegments) {
+    std::string dir = make_temp_dir();
+    std::vector<Segment> sorted = {
+        {"disk.10", pattern_bytes(10, 1)},   {"disk.1000", pattern_bytes(20, 2)},
+        {"disk.101", pattern_bytes(30, 3)},  {"disk.9", pattern_bytes(40, 4)},
+        {"disk.A", pattern_bytes(50, 5)},    {"disk.dir", {}, Mark::kNone, true},
+    };
+    lay_out(dir, sorted);
+    RunResult run = run_segmatch(merge_args(dir + "/disk.*", kAllDigests));
+    EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(sorted)));
+    EXPECT_EQ(run.out, text_stream(expected_report(sorted, dir, "disk", kAllDigests)));
+    EXPECT_EQ(run.status, 0);
+}
+
+TEST(MergeMode, SingleSegmentWithoutADotAndALongName) {
+    std::string dir = make_temp_dir();
+    std::vector<Segment> plain = {{"rawimage", pattern_bytes(5000, 9)}};
+    lay_out(dir, plain);
+    RunResult run = run_segmatch(merge_args(dir + "/rawimage", {true, false, false, false}));
+    EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(plain)));
+    EXPECT_EQ(run.out, text_stream(expected_report(plain, dir, "rawimage", {true, false, false, false})));
+
+    std::string long_base(36, 'n');  // 40 characters with its extension
+    std::vector<Segment> long_name = {{long_base + ".001", pattern_bytes(10, 1)}};
+    lay_out(dir, long_name);
+    run = run_segmatch(merge_args(dir + "/" + long_base + ".*", {}));
+    EXPECT_EQ(run.out.substr(0, 40 + 61 + 4), long_base + ".001" + blanks(61) + " |  ");
+    EXPECT_EQ(run.out, text_stream(expected_report(long_name, dir, long_base, {})));
+}
+
+TEST(MergeMode, NoMatchIsReportedAndFails) {
+    std::string dir = make_temp_dir();
+    RunResult run = run_segmatch({"-m", dir + "/none.*"});
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, text_stream("\nNo file matches " + shown_path(dir + "/none.*") + "\n"));
+    EXPECT_EQ(run.status, 2);
+}
+
+class MergeVerify : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = make_temp_dir();
+        for (int k = 1; k <= 5; ++k) {
+            char name[16];
+            std::snprintf(name, sizeof name, "case.%03d", k);
+            segments.push_back({name, pattern_bytes(static_cast<std::size_t>(300 * k), static_cast<std::uint32_t>(40 + k))});
+        }
+        lay_out(dir, segments);
+    }
+
+    std::string lower(std::string text) {
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    }
+
+    RunResult run_with_log(const std::string& log) {
+        write_text(dir + "/hashes.log", log);
+        RunOptions options;
+        options.cwd = dir;
+        return run_segmatch(merge_args("case.*", {}, {"-v", "hashes.log", "-r", "recover.bat"}), options);
+    }
+
+    std::string dir;
+    std::vector<Segment> segments;
+};
+
+TEST_F(MergeVerify, LineEndsAndLetterCaseDoNotMatterButTrailingTextDoes) {
+    std::string m1 = md5_of(segments[0].data), m2 = md5_of(segments[1].data), m3 = md5_of(segments[2].data);
+    std::string m4 = md5_of(segments[3].data), m5 = md5_of(segments[4].data);
+    std::string log = "1 0 | 299 | " + lower(m1) + "\r\n" +        // CR LF, lower case
+                      "2 300 | 899 | " + m2 + "\n" +               // LF, upper case
+                      "3 900 | 1799 | " + m3.substr(0, 16) + lower(m3.substr(16)) + " \n" +  // trailing blank
+                      "4|" + m4 + "\n" +                           // hash cut off by the separator
+                      "5 3000 | 4499 | " + lower(m5);              // no final line end
+    segments[2].mark = Mark::kMismatch;
+    segments[3].mark = Mark::kMismatch;
+    // Line 4's begin is read from the digits its hash happens to start with.
+    std::size_t digits = m4.find_first_not_of("0123456789");
+    std::string begin4 = digits == 0 ? "0" : std::to_string(std::stoull(m4.substr(0, digits)));
+    RunResult run = run_with_log(log);
+    EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments)));
+    EXPECT_EQ(run.out, text_stream(expected_report(segments, dir, "case", {})));
+    EXPECT_EQ(read_text(dir + "/recover.bat"),
+              text_stream("sectgrab -i  XX  -o recover.003  -b 900  -e 1800\n"
+                          "sectgrab -i  XX  -o recover.004  -b " + begin4 + "  -e 1\n"));
+    EXPECT_EQ(run.status, 0);
+}
+
+TEST_F(MergeVerify, LastSegmentMismatchIsShownAndShortLogLeavesSegmentsUnverified) {
+    std::string log = "1 0 | 299 | " + md5_of(segments[0].data) + "\n" + "2 300 | 899 | " +
+                      md5_of(segments[1].data) + "\n";
+    segments[2].mark = segments[3].mark = segments[4].mark = Mark::kNotInLog;
+    RunResult run = run_with_log(log);
+    EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments)));
+    EXPECT_EQ(run.out, text_stream(expected_report(segments, dir, "case", {})));
+    struct stat info {};
+    EXPECT_NE(stat((dir + "/recover.bat").c_str(), &info), 0) << "no recovery line for unverified segments";
+
+    std::string full = log + "3 a | 1 | x\n4 b | 2 | y\n5 6000 | 7499 | " + std::string(32, '0') + "\n";
+    segments[2].mark = segments[3].mark = segments[4].mark = Mark::kMismatch;
+    for (int run_number = 0; run_number < 2; ++run_number) {
+        run = run_with_log(full);
+        EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments)));
+        EXPECT_EQ(run.out, text_stream(expected_report(segments, dir, "case", {})));
+    }
+    std::string one_run = "sectgrab -i  XX  -o recover.003  -b 0  -e 2\n"
+                          "sectgrab -i  XX  -o recover.004  -b 0  -e 3\n"
+                          "sectgrab -i  XX  -o recover.005  -b 6000  -e 7500\n";
+    EXPECT_EQ(read_text(dir + "/recover.bat"), text_stream(one_run + one_run));
+}
+
+TEST_F(MergeVerify, RecoveryBatchThatCannotBeWrittenFailsTheRun) {
+    write_text(dir + "/hashes.log", "1 0 | 1 | 00\n");
+    RunOptions options;
+    options.cwd = dir;
+    RunResult run = run_segmatch(merge_args("case.*", {}, {"-v", "hashes.log", "-r", "nodir/recover.bat"}), options);
+    EXPECT_NE(run.err.find(text_stream("  MISMATCH\nCan't write recovery batch nodir/recover.bat\n")),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.status, 2);
+}
+
+TEST_F(MergeVerify, MissingHashLogIsAnnouncedAndTheMergeRunsUnverified) {
+    RunOptions options;
+    options.cwd = dir;
+    RunResult run = run_segmatch(merge_args("case.*", {}, {"-v", "absent.log"}), options);
+    EXPECT_EQ(run.out, text_stream("\nCan't open verify file " + shown_path(dir + "/absent.log") +
+                                   expected_report(segments, dir, "case", {})));
+    EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments)));
+    EXPECT_EQ(run.status, 0);
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+// Inputs that cannot be opened or read: the jobs must say so on both streams
+// and fail the run, while hashing everything they can.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+
+#include "cli/run_state.h"
+#include "jobs/jobs.h"
+#include "tests/support/reference.h"
+
+namespace {
+
+// Runs a job with both streams captured in files.
+class JobFaults : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = make_temp_dir();
+        init_run_state();
+        open_streams();
+    }
+
+    void TearDown() override {
+        set_input_faults({});
+        close_streams();
+    }
+
+    void open_streams() {
+        report = std::tmpfile();
+        status = std::tmpfile();
+        ReportStream = report;
+        StatusStream = status;
+    }
+
+    void close_streams() {
+        ReportStream = stdout;
+        StatusStream = stderr;
+        std::fclose(report);
+        std::fclose(status);
+    }
+
+    static std::string contents(std::FILE* file) {
+        std::fflush(file);
+        std::rewind(file);
+        std::string text;
+        char buffer[4096];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, file)) text.append(buffer, n);
+        return text;
+    }
+
+    std::string report_text() { return contents(report); }
+    std::string status_text() { return contents(status); }
+
+    std::vector<std::uint8_t> add_file(const std::string& name, std::size_t size, std::uint32_t seed) {
+        std::vector<std::uint8_t> data = pattern_bytes(size, seed);
+        write_file(dir + "/" + name, data);
+        return data;
+    }
+
+    static std::string file_block(const std::string& path, const std::vector<std::uint8_t>& data) {
+        ReferenceDigests d = reference_digests_of(data);
+        return "\n File: " + path + "\n MD5        " + d.md5 + "\n SHA        " + d.sha1 + "\n";
+    }
+
+    std::string dir;
+    std::FILE* report = nullptr;
+    std::FILE* status = nullptr;
+};
+
+TEST_F(JobFaults, PerFileGoesOnPastAMatchThatCannotBeOpened) {
+    auto a = add_file("a.bin", 1000, 1);
+    add_file("b.bin", 2000, 2);
+    auto c = add_file("c.bin", 3000, 3);
+    set_input_faults({[&](const std::string& path) { return path == dir + "/b.bin"; }, nullptr});
+    RunSettings.pattern_path = dir + "/*.bin";
+    EXPECT_EQ(hash_matching_files(), kIncompleteRun);
+
+    std::string unopened = "\n File: " + dir + "/b.bin\n Can't open this file: not hashed\n";
+    std::string text = report_text();
+    EXPECT_EQ(text.size(), file_block(dir + "/a.bin", a).size() * 2 + unopened.size());
+    EXPECT_NE(text.find(file_block(dir + "/a.bin", a)), std::string::npos);
+    EXPECT_NE(text.find(unopened), std::string::npos);
+    EXPECT_NE(text.find(file_block(dir + "/c.bin", c)), std::string::npos);
+    EXPECT_EQ(status_text(), "\nCan't open " + dir + "/b.bin\n");
+}
+
+TEST_F(JobFaults, PerFileMarksDigestsOfAPartialRead) {
+    for (std::uint64_t offset : {0ull, 65536ull, 131072ull}) {
+        SCOPED_TRACE(offset);
+        close_streams();
+        open_streams();
+        auto data = add_file("big.bin", 150000, 4);
+        set_input_faults({nullptr, [&](const std::string&, std::uint64_t at) { return at == offset; }});
+        RunSettings.pattern_path = dir + "/big.bin";
+        EXPECT_EQ(hash_matching_files(), kIncompleteRun);
+        std::vector<std::uint8_t> read(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(offset));
+        ReferenceDigests d = reference_digests_of(read);
+        std::string at = std::to_string(offset);
+        EXPECT_EQ(report_text(), "\n File: " + dir + "/big.bin\n Read error at byte " + at +
+                                     ": the digests cover only the bytes before it\n MD5        " + d.md5 +
+                                     "\n SHA        " + d.sha1 + "\n");
+        EXPECT_EQ(status_text(), "\nRead error in " + dir + "/big.bin at byte " + at + "\n");
+    }
+}
+
+// The clock figures of the segment table are masked; the rest is exact.
+std::string mask_clock(const std::string& status) {
+    static const std::regex kStart("    [A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}\b+");
+    static const std::regex kElapsed("   [0-9]+ mins\\. [0-9]{2} secs\\.  ");
+    return std::regex_replace(std::regex_replace(status, kStart, "<start>"), kElapsed, "<elapsed>");
+}
+
+std::string final_lines(const std::vector<std::uint8_t>& stream) {
+    ReferenceDigests d = reference_digests_of(stream);
+    return "FINAL MD5" + std::string(21, ' ') + " |  " + d.md5 + "\nFINAL SHA" + std::string(21, ' ') + " |  " +
+           d.sha1 + "\n";
+}
+
+TEST_F(JobFaults, MergeStopsAtASegmentThatCannotBeOpenedAndSaysSo) {
+    auto one = add_file("img.001", 700, 5);
+    add_file("img.002", 800, 6);
+    add_file("img.003", 900, 7);
+    set_input_faults({[&](const std::string& path) { return path == dir + "/img.002"; }, nullptr});
+    RunSettings.pattern_path = dir + "/img.*";
+    EXPECT_EQ(merge_segments(), kIncompleteRun);
+
+    EXPECT_EQ(report_text(), "img.001" + std::string(23, ' ') + " |  " + reference_digests_of(one).md5 + "\n" +
+                                 "\n" + dir + "/img.002: CAN'T OPEN\n" +
+                                 "\nINCOMPLETE: the final digests cover only the segments before " + dir +
+                                 "/img.002\n" + final_lines(one));
+    EXPECT_EQ(mask_clock(status_text()),
+              "\n   There are 3 files to process\n"
+              "\n            File Name:       Size:        Process time\n"
+              "\n File:         img.001             700<start><elapsed>   2 files remain"
+              "\n File:         img.002             800\nCan't open " + dir + "/img.002\n"
+              "\b\b                 \n\n");
+}
+
+TEST_F(JobFaults, MergeGoesOnAfterAReadErrorAndMarksTheFinalDigestsPartial) {
+    auto one = add_file("img.001", 70000, 8);
+    auto two = add_file("img.002", 70000, 9);
+    auto three = add_file("img.003", 100, 10);
+    set_input_faults({nullptr, [&](const std::string& path, std::uint64_t at) {
+                          return path == dir + "/img.002" && at == 65536;
+                      }});
+    RunSettings.pattern_path = dir + "/img.*";
+    EXPECT_EQ(merge_segments(), kIncompleteRun);
+
+    std::vector<std::uint8_t> two_read(two.begin(), two.begin() + 65536);
+    std::vector<std::uint8_t> stream = one;
+    stream.insert(stream.end(), two_read.begin(), two_read.end());
+    stream.insert(stream.end(), three.begin(), three.end());
+    auto line = [](const std::string& name, const std::vector<std::uint8_t>& data) {
+        return name + std::string(30 - name.size(), ' ') + " |  " + reference_digests_of(data).md5 + "\n";
+    };
+    EXPECT_EQ(report_text(), line("img.001", one) + "\n" + dir + "/img.002: READ ERROR at byte 65536\n" +
+                                 line("img.002", two_read) + line("img.003", three) +
+                                 "\nPARTIAL: a segment was not read whole; the final digests cover only the "
+                                 "bytes read\n" +
+                                 final_lines(stream));
+    EXPECT_NE(status_text().find("\nRead error in " + dir + "/img.002 at byte 65536\n"), std::string::npos);
+}
+
+}  // namespace
