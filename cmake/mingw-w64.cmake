@@ -16,8 +16,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Programs of this build run under Wine when CMake or CTest has to run them.
-find_program(SEGMATCH_WINE NAMES wine wine64)
-if(SEGMATCH_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${SEGMATCH_WINE})
-endif()
