@@ -127,9 +127,11 @@ TEST(RunHeader, GoesToTheReportFileWithTheCommandLine) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
     std::string report = read_text(dir + "/out.txt");
-    static const std::regex kHeader(
+    const std::string standard = tz_zone_name("EST");
+    const std::regex kHeader(
         "\r?\nStarted [A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4} GMT, "
-        "[0-9]{2}:[0-9]{2} (EST|Eastern Standard Time) \\(EST/EDT:5\\*\\)\r?\n"
+        "[0-9]{2}:[0-9]{2} (" + standard + "|Eastern Standard Time) \\(" + standard + "/" +
+        tz_zone_name("EDT") + ":5\\*\\)\r?\n"
         "[^ ]*segmatch[^ ]* -O out.txt -f \\*.dat \r?\n\r?\n\r?\n File: .*empty.dat\r?\n(.|\r|\n)*");
     EXPECT_TRUE(std::regex_match(report, kHeader)) << report;
 }

@@ -40,26 +40,38 @@ std::vector<std::string> command_words(const std::vector<std::string>& args) {
     _exit(127);
 }
 
-// Drains both pipes together so that neither can fill up and stall the child.
-void collect(int out_fd, int err_fd, RunResult& result) {
+// Drains both pipes together so that neither can fill up and stall the child,
+// until the child has ended and what it wrote has been read. The child's end,
+// not the pipes' end of file, closes the capture: processes that Wine starts
+// in the background (wineserver, its services) can inherit the pipes and hold
+// them open long after the program itself has ended.
+int collect(pid_t child, int out_fd, int err_fd, RunResult& result) {
     pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
     std::string* sinks[2] = {&result.out, &result.err};
     int open_count = 2;
+    int wait_status = 0;
+    bool ended = false;
     char buffer[65536];
     while (open_count > 0) {
-        if (poll(fds, 2, -1) < 0 && errno != EINTR) break;
+        if (!ended && waitpid(child, &wait_status, WNOHANG) == child) {
+            ended = true;
+            for (pollfd& p : fds) fcntl(p.fd, F_SETFL, O_NONBLOCK);
+        }
+        if (!ended && poll(fds, 2, 20) < 0 && errno != EINTR) break;
         for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            if (fds[i].fd < 0 || (!ended && !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))) continue;
             ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
             if (n > 0) {
                 sinks[i]->append(buffer, static_cast<std::size_t>(n));
-            } else {
+            } else if (n == 0 || ended) {  // end of file, or nothing left of an ended child
                 close(fds[i].fd);
                 fds[i].fd = -1;
                 --open_count;
             }
         }
     }
+    if (!ended) waitpid(child, &wait_status, 0);
+    return wait_status;
 }
 
 int stdin_for(const RunOptions& options) {
@@ -94,9 +106,7 @@ RunResult run_segmatch(const std::vector<std::string>& args, const RunOptions& o
     close(out_pipe[1]);
     close(err_pipe[1]);
     RunResult result;
-    collect(out_pipe[0], err_pipe[0], result);
-    int wait_status = 0;
-    waitpid(child, &wait_status, 0);
+    int wait_status = collect(child, out_pipe[0], err_pipe[0], result);
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
     return result;
 }
@@ -118,4 +128,8 @@ std::string text_stream(const std::string& text) {
         converted += c;
     }
     return converted;
+}
+
+std::string tz_zone_name(const std::string& name) {
+    return testing_windows_build() ? name.substr(0, 2) : name;
 }

@@ -30,3 +30,8 @@ std::string shown_path(const std::string& posix_path);
 
 // Text as the program under test writes it to a text stream (CR LF on Windows).
 std::string text_stream(const std::string& text);
+
+// A zone name as the program under test takes it from TZ (EST5EDT gives EST
+// and EDT). Under Wine only the first two letters: Wine's C runtime keeps two
+// of the three that Windows keeps.
+std::string tz_zone_name(const std::string& name);

@@ -1,0 +1,415 @@
+// The Win32 platform layer from inside Windows (run under Wine by the test
+// suite): what only the Win32 calls decide and the end-to-end tests cannot
+// set up from outside.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "platform/platform.h"
+
+namespace {
+
+// Deletes a directory with everything in it, attributes notwithstanding.
+void remove_tree(const std::string& dir) {
+    WIN32_FIND_DATAA found {};
+    HANDLE search = FindFirstFileA((dir + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = found.cFileName;
+            if (name == "." || name == "..") continue;
+            std::string path = dir + "\\" + name;
+            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                remove_tree(path);
+            } else {
+                DeleteFileA(path.c_str());
+            }
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryA(dir.c_str());
+}
+
+// All the directories of one run of the tests, removed at its end.
+class TempRoot : public ::testing::Environment {
+public:
+    static std::string path() {
+        char base[MAX_PATH];
+        GetTempPathA(sizeof base, base);
+        return std::string(base) + "segmatch-win32-" + std::to_string(GetCurrentProcessId());
+    }
+    void SetUp() override { CreateDirectoryA(path().c_str(), nullptr); }
+    void TearDown() override { remove_tree(path()); }
+};
+const auto* const kTempRoot = ::testing::AddGlobalTestEnvironment(new TempRoot);
+
+// A fresh directory of its own, as a path ending in '\'.
+std::string make_temp_dir() {
+    static int counter = 0;
+    std::string dir = TempRoot::path() + "\\" + std::to_string(++counter);
+    CreateDirectoryA(dir.c_str(), nullptr);
+    return dir + "\\";
+}
+
+void write_bytes(const std::string& path, const std::string& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+}
+
+std::string read_bytes(const std::string& path) {
+    std::string bytes;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return bytes;
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) bytes += static_cast<char>(c);
+    std::fclose(file);
+    return bytes;
+}
+
+// Everything an input gives, read the way the jobs read it; "<read error>"
+// when a read fails.
+std::string read_all(platform::InputFile& file) {
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        std::int64_t count = file.read(buffer, sizeof buffer);
+        if (count < 0) return "<read error>";
+        if (count == 0) return bytes;
+        bytes.append(buffer, static_cast<std::size_t>(count));
+    }
+}
+
+std::wstring widen_ascii(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+// The character one byte stands for in a code page; 0 when it stands for none.
+wchar_t char_in_code_page(UINT code_page, char byte) {
+    wchar_t wide = 0;
+    int count = MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, &byte, 1, &wide, 1);
+    return count == 1 ? wide : 0;
+}
+
+// A byte that names different characters in the ANSI and the OEM code page.
+std::optional<char> byte_read_differently() {
+    for (int value = 0x80; value <= 0xFF; ++value) {
+        char byte = static_cast<char>(value);
+        wchar_t ansi = char_in_code_page(CP_ACP, byte);
+        wchar_t oem = char_in_code_page(CP_OEMCP, byte);
+        if (ansi && oem && ansi != oem && !IsDBCSLeadByte(static_cast<BYTE>(value))) return byte;
+    }
+    return std::nullopt;
+}
+
+// ---- input files -------------------------------------------------------------
+
+TEST(InputFile, NameInTheOemCodePageOpensOnTheSecondAttempt) {
+    std::optional<char> byte = byte_read_differently();
+    if (!byte) GTEST_SKIP() << "the ANSI and OEM code pages read every byte alike";
+    std::string dir = make_temp_dir();
+    // The file's name is the byte read as OEM text; read as ANSI text it names nothing.
+    std::wstring oem_name = widen_ascii(dir) + char_in_code_page(CP_OEMCP, *byte) + L".bin";
+    HANDLE created = CreateFileW(oem_name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (created == INVALID_HANDLE_VALUE) GTEST_SKIP() << "the file system cannot store that name";
+    DWORD written = 0;
+    WriteFile(created, "oem", 3, &written, nullptr);
+    CloseHandle(created);
+
+    platform::InputFile file = platform::InputFile::open(dir + *byte + ".bin");
+    ASSERT_TRUE(file.is_open());
+    EXPECT_EQ(read_all(file), "oem");
+    EXPECT_TRUE(AreFileApisANSI());
+}
+
+TEST(InputFile, FileApiModeAfterAnOpen) {
+    std::string dir = make_temp_dir();
+    write_bytes(dir + "there.bin", "x");
+    const struct {
+        bool start_ansi;
+        const char* name;
+        bool opens;
+        bool ansi_after;
+    } cases[] = {
+        {true, "there.bin", true, true},
+        {true, "missing.bin", false, true},
+        {false, "missing.bin", false, false},  // both attempts failed: OEM as it was found
+        {false, "there.bin", true, true},      // the first attempt, in ANSI, succeeded
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.start_ansi ? " from ANSI" : " from OEM"));
+        if (c.start_ansi) {
+            SetFileApisToANSI();
+        } else {
+            SetFileApisToOEM();
+        }
+        platform::InputFile file = platform::InputFile::open(dir + c.name);
+        EXPECT_EQ(file.is_open(), c.opens);
+        EXPECT_EQ(AreFileApisANSI() != FALSE, c.ansi_after);
+    }
+    SetFileApisToANSI();
+}
+
+TEST(InputFile, HiddenSystemAndReadOnlyFilesOpenLikeAnyOther) {
+    std::string dir = make_temp_dir();
+    const DWORD attribute_sets[] = {
+        FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_SYSTEM, FILE_ATTRIBUTE_READONLY,
+        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY,
+    };
+    int index = 0;
+    for (DWORD attributes : attribute_sets) {
+        std::string path = dir + "f" + std::to_string(++index) + ".bin";
+        write_bytes(path, "content " + std::to_string(index));
+        ASSERT_TRUE(SetFileAttributesA(path.c_str(), attributes));
+        ASSERT_EQ(GetFileAttributesA(path.c_str()) & attributes, attributes);
+        platform::InputFile file = platform::InputFile::open(path);
+        ASSERT_TRUE(file.is_open()) << path;
+        EXPECT_EQ(read_all(file), "content " + std::to_string(index));
+    }
+}
+
+TEST(InputFile, DirectoryOpensAndReadsAsEmpty) {
+    std::string dir = make_temp_dir();
+    for (const std::string& name : {dir, dir.substr(0, dir.size() - 1), dir + "."}) {
+        platform::InputFile file = platform::InputFile::open(name);
+        ASSERT_TRUE(file.is_open()) << name;
+        char buffer[16];
+        EXPECT_EQ(file.read(buffer, sizeof buffer), 0) << name;
+        EXPECT_EQ(file.read(buffer, sizeof buffer), 0) << name;
+    }
+}
+
+TEST(InputFile, OneReadPerChunkUpToTheCapacity) {
+    std::string dir = make_temp_dir();
+    write_bytes(dir + "big.bin", std::string(65537, 'z'));
+    platform::InputFile file = platform::InputFile::open(dir + "big.bin");
+    ASSERT_TRUE(file.is_open());
+    std::vector<char> buffer(65536);
+    EXPECT_EQ(file.read(buffer.data(), 65536), 65536);
+    EXPECT_EQ(file.read(buffer.data(), 65536), 1);
+    EXPECT_EQ(file.read(buffer.data(), 65536), 0);
+}
+
+// Another handle with write access refuses us, since we share with readers
+// only; Windows checks the share mode per handle, so the holder may as well
+// be this process.
+TEST(InputFile, FileOpenForWritingElsewhereIsRefused) {
+    std::string path = make_temp_dir() + "busy.bin";
+    write_bytes(path, "busy");
+    const struct {
+        DWORD access;
+        bool opens;
+    } holders[] = {{GENERIC_WRITE, false}, {GENERIC_READ | GENERIC_WRITE, false}, {GENERIC_READ, true}};
+    for (const auto& holder : holders) {
+        HANDLE held = CreateFileA(path.c_str(), holder.access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(platform::InputFile::open(path).is_open(), holder.opens) << holder.access;
+        CloseHandle(held);
+    }
+    EXPECT_TRUE(platform::InputFile::open(path).is_open());
+}
+
+// ---- directory listing -------------------------------------------------------
+
+std::set<std::string> names_matching(const std::string& pattern) {
+    std::set<std::string> names;
+    platform::list_matches(pattern, [&](const platform::DirEntry& entry) {
+        names.insert(entry.name);
+        return true;
+    });
+    return names;
+}
+
+TEST(Listing, MatchesTheWayWindowsDoes) {
+    std::string dir = make_temp_dir();
+    write_bytes(dir + "noext", "1");
+    write_bytes(dir + "a.dat", "22");
+    write_bytes(dir + "B.DAT", "333");
+    write_bytes(dir + "c.txt", "4444");
+    CreateDirectoryA((dir + "sub.dat").c_str(), nullptr);
+    using Names = std::set<std::string>;
+    const struct {
+        const char* pattern;
+        Names names;
+    } cases[] = {
+        {"*.*", {".", "..", "noext", "a.dat", "B.DAT", "c.txt", "sub.dat"}},  // also names without a dot
+        {"*.dat", {"a.dat", "B.DAT", "sub.dat"}},                              // letter case ignored
+        {"*.DAT", {"a.dat", "B.DAT", "sub.dat"}},
+        {"?.Dat", {"a.dat", "B.DAT"}},
+        {"NOEXT", {"noext"}},
+        {"*.none", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(names_matching(dir + c.pattern), c.names) << c.pattern;
+    }
+    EXPECT_FALSE(platform::list_matches(dir + "*.none", [](const platform::DirEntry&) { return true; }));
+    EXPECT_FALSE(platform::list_matches(dir + "nowhere\\*.*", [](const platform::DirEntry&) { return true; }));
+}
+
+TEST(Listing, EntriesCarryStoredNameSizeAndKind) {
+    std::string dir = make_temp_dir();
+    write_bytes(dir + "Image.001", std::string(70000, 'i'));
+    CreateDirectoryA((dir + "Image.002").c_str(), nullptr);
+    std::optional<platform::DirEntry> file = platform::find_entry(dir + "IMAGE.001");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->name, "Image.001");
+    EXPECT_EQ(file->size, 70000u);
+    EXPECT_FALSE(file->is_directory);
+    std::optional<platform::DirEntry> directory = platform::find_entry(dir + "image.002");
+    ASSERT_TRUE(directory);
+    EXPECT_EQ(directory->name, "Image.002");
+    EXPECT_TRUE(directory->is_directory);
+    EXPECT_FALSE(platform::find_entry(dir + "image.003"));
+}
+
+// ---- paths -------------------------------------------------------------------
+
+TEST(Paths, SplitIntoDriveDirectoryBaseAndExtension) {
+    const struct {
+        std::string path, drive, directory, base, extension;
+    } cases[] = {
+        {"C:\\cases\\image.*", "C:", "\\cases\\", "image", ".*"},
+        {"\\\\server\\share\\x.001", "", "\\\\server\\share\\", "x", ".001"},
+        {"C:dir/sub\\name", "C:", "dir/sub\\", "name", ""},
+        {"D:\\dir.d\\a.b.c", "D:", "\\dir.d\\", "a.b", ".c"},
+        {"plain", "", "", "plain", ""},
+        {"Z:", "Z:", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        platform::PathParts parts = platform::split_path(c.path);
+        EXPECT_EQ(parts.drive, c.drive) << c.path;
+        EXPECT_EQ(parts.directory, c.directory) << c.path;
+        EXPECT_EQ(parts.base, c.base) << c.path;
+        EXPECT_EQ(parts.extension, c.extension) << c.path;
+    }
+}
+
+TEST(Paths, TrailByteOfADoubleByteCharacterIsNoSeparator) {
+    int lead = 0x81;
+    while (lead <= 0xFE && !IsDBCSLeadByte(static_cast<BYTE>(lead))) ++lead;
+    if (lead > 0xFE) GTEST_SKIP() << "the ANSI code page " << GetACP() << " has no double-byte characters";
+    std::string character = {static_cast<char>(lead), '\\'};
+    platform::PathParts parts = platform::split_path("C:\\x\\" + character + ".001");
+    EXPECT_EQ(parts.directory, "\\x\\");
+    EXPECT_EQ(parts.base, character);
+    EXPECT_EQ(parts.extension, ".001");
+}
+
+TEST(Paths, FullPathAgainstTheCurrentDirectory) {
+    std::string dir = make_temp_dir();
+    char saved[MAX_PATH];
+    GetCurrentDirectoryA(sizeof saved, saved);
+    ASSERT_TRUE(SetCurrentDirectoryA(dir.c_str()));
+    char here[MAX_PATH];
+    GetCurrentDirectoryA(sizeof here, here);  // the system's own spelling of `dir`
+    std::string cwd = here;
+    std::string parent = cwd.substr(0, cwd.rfind('\\'));
+    std::string drive = cwd.substr(0, 2);
+    const struct {
+        std::string name;
+        std::optional<std::string> full;
+    } cases[] = {
+        {"a.txt", cwd + "\\a.txt"},
+        {"..\\x\\image.*", parent + "\\x\\image.*"},
+        {"", cwd + "\\"},
+        {"C:\\a\\.\\b\\..\\c", "C:\\a\\c"},
+        {"\\top\\*.001", drive + "\\top\\*.001"},
+        {"C:\\" + std::string(256, 'n'), "C:\\" + std::string(256, 'n')},  // 259 characters
+        {"C:\\" + std::string(257, 'n'), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::full_path(c.name), c.full) << c.name;
+    }
+    EXPECT_EQ(platform::max_path_chars(), 259u);
+    SetCurrentDirectoryA(saved);
+}
+
+// ---- text files ----------------------------------------------------------------
+
+TEST(TextFiles, ReportLinesEndInCrLfAndDirectoriesAreRefused) {
+    std::string dir = make_temp_dir();
+    std::string report = dir + "report.txt";
+    for (int run = 0; run < 2; ++run) {
+        std::FILE* file = platform::open_text_file(report, "a+");
+        ASSERT_NE(file, nullptr);
+        std::fputs("line\n", file);
+        std::fclose(file);
+    }
+    EXPECT_EQ(read_bytes(report), "line\r\nline\r\n");
+    EXPECT_TRUE(platform::file_exists(report));
+    EXPECT_TRUE(platform::file_exists(dir));
+    EXPECT_FALSE(platform::file_exists(dir + "missing.txt"));
+    EXPECT_EQ(platform::open_text_file(dir, "a+"), nullptr);
+    EXPECT_EQ(platform::open_text_file(dir + "sub\\..", "rb"), nullptr);
+}
+
+// ---- clocks and time zone ------------------------------------------------------
+
+TEST(Clocks, SleepAdvancesTheSteadyClock) {
+    std::uint64_t before = platform::steady_milliseconds();
+    platform::sleep_milliseconds(200);
+    // The tick count moves in steps of up to 16 ms on Windows, coarser under Wine.
+    EXPECT_GE(platform::steady_milliseconds() - before, 150u);
+}
+
+class TimeZone : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* tz = std::getenv("TZ");
+        saved_ = std::string("TZ=") + (tz ? tz : "");
+    }
+    void TearDown() override {
+        _putenv(saved_.c_str());
+        _tzset();
+    }
+
+private:
+    std::string saved_;
+};
+
+TEST_F(TimeZone, TzVariableWhenSet) {
+    const struct {
+        const char* setting;
+        long offset;
+        bool daylight;
+    } cases[] = {{"TZ=EST5EDT", 18000, true}, {"TZ=IST-5:30", -19800, false}, {"TZ=GMT0", 0, false}};
+    for (const auto& c : cases) {
+        _putenv(c.setting);
+        platform::ZoneInfo zone = platform::read_time_zone();
+        EXPECT_EQ(zone.offset_seconds, c.offset) << c.setting;
+        EXPECT_EQ(zone.observes_daylight, c.daylight) << c.setting;
+        // Windows keeps three letters of each name, Wine's C runtime two.
+        EXPECT_EQ(zone.standard_name.substr(0, 2), std::string(c.setting + 3, 2)) << c.setting;
+    }
+    _putenv("TZ=EST5EDT");
+    platform::read_time_zone();
+    EXPECT_EQ(platform::local_time_text(1310648707), "Thu Jul 14 09:05:07 2011");  // daylight time
+    EXPECT_EQ(platform::local_time_text(1294650309), "Mon Jan 10 04:05:09 2011");
+    EXPECT_EQ(platform::gmt_time_text(1310648707), "Thu Jul 14 13:05:07 2011");
+    EXPECT_EQ(platform::gmt_time_text(0), "Thu Jan  1 00:00:00 1970");
+    EXPECT_EQ(platform::gmt_time_text(-1), "");
+}
+
+// The system's zone, which Wine takes from the Unix zone it starts in.
+TEST_F(TimeZone, SystemZoneWhenTzIsUnset) {
+    const char* tz = std::getenv("TZ");
+    if (!tz || std::string(tz) != "America/New_York") {
+        GTEST_SKIP() << "run with TZ=America/New_York to know the system's zone";
+    }
+    _putenv("TZ=");
+    platform::ZoneInfo zone = platform::read_time_zone();
+    EXPECT_EQ(zone.standard_name, "Eastern Standard Time");
+    EXPECT_EQ(zone.daylight_name, "Eastern Daylight Time");
+    EXPECT_EQ(zone.offset_seconds, 18000);
+    EXPECT_TRUE(zone.observes_daylight);
+}
+
+}  // namespace
