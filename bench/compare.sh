@@ -154,24 +154,28 @@ time_all_groups() {
     "merge $six" "$s $six -m $segs"
 }
 
-# Prints a group's medians. With "peers", the ratio is first row / this row
-# (segmatch/peer); with "modes", this row / first row (mode/per-file).
+# Prints a group's medians. With "peers", the ratios are first row / this row
+# (segmatch/peer); with "modes", this row / first row (mode/per-file). The CPU
+# ratio (user + system) is the steadier one on a busy machine, and means the
+# same as the wall ratio only while both commands run one thread.
 print_group() {
   local group=$1 kind=$2
   awk -F, -v group="$group" -v kind="$kind" -v gib="$size" '
     NR == 1 { next }
     {
       name[NR] = $1; median[NR] = $4; cpu[NR] = $5 + $6
-      if (NR == 2) base = $4
+      if (NR == 2) { base = $4; base_cpu = $5 + $6 }
     }
     END {
       head = kind == "peers" ? "segmatch/peer" : "mode/per-file"
       printf "\n%s\n", group
-      printf "  %-34s %9s %9s %9s %14s\n", "command", "median s", "cpu s", "MiB/s", head
+      printf "  %-34s %9s %9s %7s %14s %10s\n", "command", "median s", "cpu s", "MiB/s",
+             head, "cpu ratio"
       for (i = 2; i <= NR; i++) {
         ratio = kind == "peers" ? base / median[i] : median[i] / base
-        printf "  %-34s %9.3f %9.3f %9.0f %14.2f\n", name[i], median[i], cpu[i],
-               gib / 1048576 / median[i], ratio
+        cpu_ratio = kind == "peers" ? base_cpu / cpu[i] : cpu[i] / base_cpu
+        printf "  %-34s %9.3f %9.3f %7.0f %14.2f %10.2f\n", name[i], median[i], cpu[i],
+               gib / 1048576 / median[i], ratio, cpu_ratio
       }
     }' "$bench_dir/results/$group.csv"
 }
@@ -180,35 +184,53 @@ median_of() {
   awk -F, -v name="$2" '$1 == name {print $4}' "$bench_dir/results/$1.csv"
 }
 
+cpu_of() {
+  awk -F, -v name="$2" '$1 == name {print $5 + $6}' "$bench_dir/results/$1.csv"
+}
+
+# Hashing from the page cache keeps a command on the CPU all the time, so a
+# wall time well past its CPU time means it waited for a core held by
+# something else, and the wall ratios of that run are not to be trusted.
+warn_if_busy() {
+  awk -F, 'FNR > 1 && $4 > 1.15 * ($5 + $6) {
+      slow = slow sprintf("    %-34s %6.2f s wall, %6.2f s cpu\n", $1, $4, $5 + $6) }
+    END {
+      if (slow != "")
+        printf "\nWARNING: the machine was busy, these commands waited for a core:\n%s" \
+               "the wall ratios are unreliable; rerun when the machine is idle.\n", slow }' \
+    "$bench_dir"/results/{md5-sha1,all-six,modes-md5-sha1,modes-all-six}.csv
+}
+
+# One tracked target: the wall ratio decides; the CPU ratio is shown beside it.
 print_target() {
-  local what=$1 ratio=$2 target=$3
-  awk -v w="$what" -v r="$ratio" -v t="$target" 'BEGIN {
-    printf "  %-52s %6.2f  <= %.2f  %s\n", w, r, t, r <= t ? "met" : "not met" }'
+  local what=$1 group=$2 ours=$3 peer=$4 target=$5
+  awk -v w="$what" -v t="$target" \
+      -v r="$(median_of "$group" "$ours")" -v rp="$(median_of "$group" "$peer")" \
+      -v c="$(cpu_of "$group" "$ours")" -v cp="$(cpu_of "$group" "$peer")" 'BEGIN {
+    printf "  %-48s %6.2f %10.2f  <= %.2f  %s\n", w, r / rp, c / cp, t,
+           r / rp <= t ? "met" : "not met" }'
 }
 
 print_summary() {
-  local seg2 seg6 rhash2 md5 rhash6
   echo
   echo "CPU: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(nproc) cores;" \
     "load average before timing: $load_before"
   echo "segmatch: $segmatch; $runs runs after $warmup warm-up per command; data in $bench_dir"
+  echo "load average after timing: $(cut -d' ' -f1-3 /proc/loadavg)"
   print_group md5-sha1 peers
   print_group all-six peers
   print_group modes-md5-sha1 modes
   print_group modes-all-six modes
 
-  seg2=$(median_of md5-sha1 "segmatch -f")
-  rhash2=$(median_of md5-sha1 "rhash --md5 --sha1")
-  md5=$(median_of md5-sha1 "openssl md5 (MD5 alone)")
-  seg6=$(median_of all-six "segmatch -C -256 -384 -512 -f")
-  rhash6=$(median_of all-six "rhash all six")
+  local two="rhash --md5 --sha1" six="segmatch -C -256 -384 -512 -f"
+  warn_if_busy
   echo
-  echo "targets (segmatch/peer)"
-  print_target "MD5+SHA-1 vs rhash --md5 --sha1, one thread" "$(awk "BEGIN {print $seg2 / $rhash2}")" 0.95
-  print_target "MD5+SHA-1 vs openssl md5 alone, with threads" "$(awk "BEGIN {print $seg2 / $md5}")" 1.00
-  print_target "MD5+SHA-1 vs rhash --md5 --sha1, with threads" "$(awk "BEGIN {print $seg2 / $rhash2}")" 0.75
-  print_target "all six vs rhash all six" "$(awk "BEGIN {print $seg6 / $rhash6}")" 0.50
-
+  printf '  %-48s %6s %10s\n' "targets (segmatch/peer)" "wall" "cpu ratio"
+  print_target "MD5+SHA-1 vs rhash --md5 --sha1, one thread" md5-sha1 "segmatch -f" "$two" 0.95
+  print_target "MD5+SHA-1 vs openssl md5 alone, with threads" md5-sha1 "segmatch -f" \
+    "openssl md5 (MD5 alone)" 1.00
+  print_target "MD5+SHA-1 vs rhash --md5 --sha1, with threads" md5-sha1 "segmatch -f" "$two" 0.75
+  print_target "all six vs rhash all six" all-six "$six" "rhash all six" 0.50
   echo
   echo "segmatch peak memory (target < 16 MiB in every mode)"
   local label
