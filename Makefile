@@ -1,12 +1,16 @@
-# The two commands of the README: `make demo` and `make test`.
+# The two commands of the README: `make demo` and `make test`; `make bench` times
+# the engines and the whole program against other tools (minutes; not part of test).
 BUILD       ?= build
 WIN_BUILD   ?= build-win
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_DEPS  := g++ cmake make libgtest-dev python3
 WIN_DEPS    := cmake make g++-mingw-w64-x86-64-posix googletest
 TEST_DEPS   := $(BUILD_DEPS) $(WIN_DEPS) wine wine64 groff-base
+BENCH_DEPS  := $(BUILD_DEPS) libbenchmark-dev libssl-dev zlib1g-dev
+BENCH_BUILD ?= $(BUILD)-bench
+ENGINE_MIN_TIME ?= 0.2
 
-.PHONY: all build windows demo test deps windows-deps test-deps clean man-check
+.PHONY: all build windows demo test bench deps windows-deps test-deps bench-deps clean man-check
 
 all: build
 
@@ -18,6 +22,9 @@ windows-deps:
 
 test-deps:
 	@tools/install-deps.sh $(TEST_DEPS)
+
+bench-deps:
+	@tools/install-deps.sh $(BENCH_DEPS)
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
@@ -42,5 +49,13 @@ man-check: test-deps
 	if [ -n "$$warnings" ]; then echo "$$warnings"; exit 1; fi; \
 	echo "segmatch.1: groff -ww -man clean"
 
+# Engine benchmark (own build tree, so the program's build never needs the
+# reference libraries), then the whole-program comparison of bench/compare.sh.
+bench: bench-deps build
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DSEGMATCH_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target engine_bench
+	$(BENCH_BUILD)/bench/engine_bench --benchmark_min_time=$(ENGINE_MIN_TIME)
+	bench/compare.sh $(BUILD)/segmatch
+
 clean:
-	rm -rf $(BUILD) $(WIN_BUILD)
+	rm -rf $(BUILD) $(WIN_BUILD) $(BENCH_BUILD)

@@ -1,0 +1,258 @@
+#!/usr/bin/env bash
+# Whole-program timing: segmatch beside the tools a user would pick instead
+# (rhash, coreutils sums, openssl dgst, hashdeep) on a 1 GiB file held in the
+# page cache, plus segmatch's fill and merge modes beside its per-file mode,
+# and segmatch's peak memory in every mode.
+#
+#   bench/compare.sh [path/to/segmatch]        (default: build/segmatch)
+#
+# Environment:
+#   BENCH_DIR  scratch directory for the data (default ${TMPDIR:-/tmp}/segmatch-bench);
+#              about 2 GiB: the file and the same bytes split into 8 segments
+#   RUNS       timed runs per command (default 5)
+#   WARMUP     untimed runs per command before them (default 1)
+#
+# Every segmatch result is checked against rhash before anything is timed: a
+# fast wrong answer is not a result. The table shows medians of wall time and
+# the ratio segmatch/peer (below 1 means segmatch is faster). Absolute times
+# belong to this machine and this moment; only the ratios are worth quoting.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+segmatch=${1:-$root/build/segmatch}
+bench_dir=${BENCH_DIR:-${TMPDIR:-/tmp}/segmatch-bench}
+runs=${RUNS:-5}
+warmup=${WARMUP:-1}
+
+readonly size=$((1 << 30))
+readonly segment_size=$((128 << 20))
+readonly memory_target_kib=$((16 * 1024))
+# MD5 of the data file; the AES-CTR keystream below is the same everywhere.
+readonly data_md5=9a878cdd8271eebcb9759dbe8a7c7aa0
+
+die() { echo "compare.sh: $*" >&2; exit 1; }
+quote() { printf "'%s'" "${1//\'/\'\\\'\'}"; }
+
+install_tools() {
+  "$root/tools/install-deps.sh" coreutils rhash hashdeep hyperfine openssl time
+}
+
+# The data: 1 GiB of AES-128-CTR keystream under a fixed key, so the bytes are
+# never zero runs, never repeat, and are the same on every machine.
+make_data() {
+  local file=$bench_dir/data.bin
+  if [[ ! -f $file || $(stat -c %s "$file") -ne $size ]]; then
+    echo "writing $file (1 GiB)"
+    rm -rf "$bench_dir/segments"
+    { openssl enc -aes-128-ctr -nosalt -K 000102030405060708090a0b0c0d0e0f \
+        -iv 00000000000000000000000000000000 -in /dev/zero 2>/dev/null || true; } |
+      head -c "$size" >"$file.tmp"
+    mv "$file.tmp" "$file"
+    local sum
+    sum=$(md5sum <"$file" | cut -d' ' -f1)
+    [[ $sum == "$data_md5" ]] ||
+      echo "note: data MD5 is $sum, not $data_md5; ratios still hold, bytes differ" >&2
+  fi
+  local segments=("$bench_dir"/segments/seg.*)
+  if [[ ${#segments[@]} -ne $((size / segment_size)) || ! -f ${segments[0]} ]]; then
+    rm -rf "$bench_dir/segments"
+    mkdir -p "$bench_dir/segments"
+    split -b "$segment_size" -d -a 3 --numeric-suffixes=1 "$file" "$bench_dir/segments/seg."
+  fi
+  echo "warming the page cache"
+  cat "$file" "$bench_dir"/segments/seg.* >/dev/null
+}
+
+# Hex digests of segmatch's report, in report order, joined; segment lines
+# and file-name lines left out.
+segmatch_digests() {
+  grep -v -E '^(seg\.| File:)' | grep -o -E '\b[0-9A-F]{8,}\b' | tr -d '\n'
+}
+
+# rhash of standard input, upper case, joined: CRC-32 MD5 SHA-1 SHA-256/384/512.
+rhash_six() {
+  rhash --crc32 --md5 --sha1 --sha256 --sha384 --sha512 --printf \
+    '%C%M%H%{sha-256}%{sha-384}%{sha-512}' - | tr a-f A-F
+}
+
+# MD5 and SHA-1 out of rhash_six's text (CRC-32 is its first 8 characters).
+md5_sha1_of() { printf '%s' "${1:8:72}"; }
+
+declare -A peak_kib=()
+
+# Runs one segmatch command under /usr/bin/time, stops the script if its
+# digests differ from the reference, and keeps its peak resident set size.
+check_mode() {
+  local label=$1 expected=$2; shift 2
+  local out=$bench_dir/results/check.out mem=$bench_dir/results/check.mem got
+  /usr/bin/time -v -o "$mem" "$@" >"$out" 2>/dev/null || die "$label: exit status $?"
+  got=$(segmatch_digests <"$out")
+  [[ $got == "$expected" ]] || die "$label: digests differ from rhash
+  segmatch: $got
+  rhash:    $expected"
+  peak_kib[$label]=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$mem")
+  printf '  %-28s digests match rhash, peak RSS %s KiB\n' "$label" "${peak_kib[$label]}"
+}
+
+check_all_modes() {
+  local file=$bench_dir/data.bin segs="$bench_dir/segments/seg.*"
+  local file_six zero_six
+  local -a six
+  echo "checking segmatch against rhash"
+  file_six=$(rhash_six <"$file")
+  zero_six=$(head -c "$size" /dev/zero | rhash_six)
+  six=(-C -256 -384 -512)
+  check_mode "per-file MD5+SHA-1" "$(md5_sha1_of "$file_six")" "$segmatch" -f "$file"
+  check_mode "per-file all six" "$file_six" "$segmatch" "${six[@]}" -f "$file"
+  check_mode "fill MD5+SHA-1" "$(md5_sha1_of "$zero_six")" "$segmatch" -t "$size"
+  check_mode "fill all six" "$zero_six" "$segmatch" "${six[@]}" -t "$size"
+  check_mode "merge MD5+SHA-1" "$(md5_sha1_of "$file_six")" "$segmatch" -m "$segs"
+  check_mode "merge all six" "$file_six" "$segmatch" "${six[@]}" -m "$segs"
+}
+
+# Times one group with hyperfine. Arguments: group name, then name/command pairs;
+# the first pair is the row the others are compared with.
+time_group() {
+  local group=$1; shift
+  local args=()
+  while (($#)); do args+=(-n "$1" "$2"); shift 2; done
+  echo
+  echo "== $group"
+  hyperfine --warmup "$warmup" --runs "$runs" --style basic \
+    --export-json "$bench_dir/results/$group.json" \
+    --export-csv "$bench_dir/results/$group.csv" "${args[@]}"
+}
+
+time_all_groups() {
+  local s f segs six
+  s=$(quote "$segmatch"); f=$(quote "$bench_dir/data.bin")
+  segs=$(quote "$bench_dir/segments/seg.*")
+  six="-C -256 -384 -512"
+  time_group md5-sha1 \
+    "segmatch -f" "$s -f $f" \
+    "rhash --md5 --sha1" "rhash --md5 --sha1 $f" \
+    "openssl md5 (MD5 alone)" "openssl dgst -md5 $f" \
+    "openssl sha1 (SHA-1 alone)" "openssl dgst -sha1 $f" \
+    "md5sum + sha1sum" "md5sum $f && sha1sum $f" \
+    "hashdeep -c md5 + sha1" "hashdeep -c md5,sha1 $f"
+  time_group all-six \
+    "segmatch $six -f" "$s $six -f $f" \
+    "rhash all six" "rhash --crc32 --md5 --sha1 --sha256 --sha384 --sha512 $f" \
+    "hashdeep -c md5 + sha1 + sha256" "hashdeep -c md5,sha1,sha256 $f" \
+    "openssl x5 + rhash --crc32" \
+    "for d in md5 sha1 sha256 sha384 sha512; do openssl dgst -\$d $f || exit; done && rhash --crc32 $f" \
+    "coreutils x5 + rhash --crc32" \
+    "for d in md5 sha1 sha256 sha384 sha512; do \${d}sum $f || exit; done && rhash --crc32 $f"
+  time_group modes-md5-sha1 \
+    "per-file (-f)" "$s -f $f" \
+    "fill (-t 1 GiB)" "$s -t $size" \
+    "merge (-m 8 segments)" "$s -m $segs"
+  time_group modes-all-six \
+    "per-file $six" "$s $six -f $f" \
+    "fill $six" "$s $six -t $size" \
+    "merge $six" "$s $six -m $segs"
+}
+
+# Prints a group's medians. With "peers", the ratios are first row / this row
+# (segmatch/peer); with "modes", this row / first row (mode/per-file). The CPU
+# ratio (user + system) is the steadier one on a busy machine, and means the
+# same as the wall ratio only while both commands run one thread.
+print_group() {
+  local group=$1 kind=$2
+  awk -F, -v group="$group" -v kind="$kind" -v gib="$size" '
+    NR == 1 { next }
+    {
+      name[NR] = $1; median[NR] = $4; cpu[NR] = $5 + $6
+      if (NR == 2) { base = $4; base_cpu = $5 + $6 }
+    }
+    END {
+      head = kind == "peers" ? "segmatch/peer" : "mode/per-file"
+      printf "\n%s\n", group
+      printf "  %-34s %9s %9s %7s %14s %10s\n", "command", "median s", "cpu s", "MiB/s",
+             head, "cpu ratio"
+      for (i = 2; i <= NR; i++) {
+        ratio = kind == "peers" ? base / median[i] : median[i] / base
+        cpu_ratio = kind == "peers" ? base_cpu / cpu[i] : cpu[i] / base_cpu
+        printf "  %-34s %9.3f %9.3f %7.0f %14.2f %10.2f\n", name[i], median[i], cpu[i],
+               gib / 1048576 / median[i], ratio, cpu_ratio
+      }
+    }' "$bench_dir/results/$group.csv"
+}
+
+median_of() {
+  awk -F, -v name="$2" '$1 == name {print $4}' "$bench_dir/results/$1.csv"
+}
+
+cpu_of() {
+  awk -F, -v name="$2" '$1 == name {print $5 + $6}' "$bench_dir/results/$1.csv"
+}
+
+# Hashing from the page cache keeps a command on the CPU all the time, so a
+# wall time well past its CPU time means it waited for a core held by
+# something else, and the wall ratios of that run are not to be trusted.
+warn_if_busy() {
+  awk -F, 'FNR > 1 && $4 > 1.15 * ($5 + $6) {
+      slow = slow sprintf("    %-34s %6.2f s wall, %6.2f s cpu\n", $1, $4, $5 + $6) }
+    END {
+      if (slow != "")
+        printf "\nWARNING: the machine was busy, these commands waited for a core:\n%s" \
+               "the wall ratios are unreliable; rerun when the machine is idle.\n", slow }' \
+    "$bench_dir"/results/{md5-sha1,all-six,modes-md5-sha1,modes-all-six}.csv
+}
+
+# One tracked target: the wall ratio decides; the CPU ratio is shown beside it.
+print_target() {
+  local what=$1 group=$2 ours=$3 peer=$4 target=$5
+  awk -v w="$what" -v t="$target" \
+      -v r="$(median_of "$group" "$ours")" -v rp="$(median_of "$group" "$peer")" \
+      -v c="$(cpu_of "$group" "$ours")" -v cp="$(cpu_of "$group" "$peer")" 'BEGIN {
+    printf "  %-48s %6.2f %10.2f  <= %.2f  %s\n", w, r / rp, c / cp, t,
+           r / rp <= t ? "met" : "not met" }'
+}
+
+print_summary() {
+  echo
+  echo "CPU: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(nproc) cores;" \
+    "load average before timing: $load_before"
+  echo "segmatch: $segmatch; $runs runs after $warmup warm-up per command; data in $bench_dir"
+  echo "load average after timing: $(cut -d' ' -f1-3 /proc/loadavg)"
+  print_group md5-sha1 peers
+  print_group all-six peers
+  print_group modes-md5-sha1 modes
+  print_group modes-all-six modes
+
+  local two="rhash --md5 --sha1" six="segmatch -C -256 -384 -512 -f"
+  warn_if_busy
+  echo
+  printf '  %-48s %6s %10s\n' "targets (segmatch/peer)" "wall" "cpu ratio"
+  print_target "MD5+SHA-1 vs rhash --md5 --sha1, one thread" md5-sha1 "segmatch -f" "$two" 0.95
+  print_target "MD5+SHA-1 vs openssl md5 alone, with threads" md5-sha1 "segmatch -f" \
+    "openssl md5 (MD5 alone)" 1.00
+  print_target "MD5+SHA-1 vs rhash --md5 --sha1, with threads" md5-sha1 "segmatch -f" "$two" 0.75
+  print_target "all six vs rhash all six" all-six "$six" "rhash all six" 0.50
+  echo
+  echo "segmatch peak memory (target < 16 MiB in every mode)"
+  local label
+  for label in "per-file MD5+SHA-1" "per-file all six" "fill MD5+SHA-1" "fill all six" \
+               "merge MD5+SHA-1" "merge all six"; do
+    awk -v l="$label" -v k="${peak_kib[$label]}" -v t="$memory_target_kib" 'BEGIN {
+      printf "  %-28s %8.1f MiB  %s\n", l, k / 1024, k < t ? "met" : "not met" }'
+  done
+  echo
+  echo "hyperfine JSON and CSV: $bench_dir/results/"
+}
+
+main() {
+  [[ -x $segmatch ]] || die "no program at $segmatch (run make build, or give its path)"
+  segmatch=$(cd "$(dirname "$segmatch")" && pwd)/$(basename "$segmatch")
+  install_tools
+  mkdir -p "$bench_dir/results"
+  make_data
+  check_all_modes
+  load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+  time_all_groups
+  print_summary
+}
+
+main
