@@ -57,8 +57,8 @@ protected:
 
 // Each reference costs a python3 start; the cases share their streams.
 const ReferenceDigests& digests_of(const std::vector<std::uint8_t>& data) {
-    static std::map<std::vector<std::uint8_t>, ReferenceDigests> known;
-    auto [place, added] = known.try_emplace(data);
+    static std::map<std::string, ReferenceDigests> known;
+    auto [place, added] = known.try_emplace(std::string(data.begin(), data.end()));
     if (added) place->second = reference_digests_of(data);
     return place->second;
 }
