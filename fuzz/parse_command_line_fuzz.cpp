@@ -24,9 +24,11 @@ std::FILE* Discard = nullptr;
 std::vector<std::FILE*> OpenedHashLogs;  // the parser keeps them open, as a run would
 std::uint64_t FakeClock = 0;
 
-std::uint32_t name_hash(const std::string& name) {
+// Of the last component only, so that an input behaves the same whatever
+// the working directory.
+std::uint32_t name_hash(const std::string& path) {
     std::uint32_t hash = 2166136261u;
-    for (unsigned char c : name) hash = (hash ^ c) * 16777619u;
+    for (unsigned char c : path.substr(path.rfind('/') + 1)) hash = (hash ^ c) * 16777619u;
     return hash;
 }
 
