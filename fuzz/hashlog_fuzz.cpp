@@ -129,10 +129,12 @@ void check_line_fields(std::string_view line) {
                 got.hash_text.data() + got.hash_text.size() <= line.data() + line.size()));
 }
 
+// The log in memory (a file for the empty log, which fmemopen refuses).
 std::FILE* stream_of(std::string_view bytes) {
-    std::FILE* stream = std::tmpfile();
+    static std::string copy;
+    copy = bytes;
+    std::FILE* stream = copy.empty() ? std::tmpfile() : fmemopen(copy.data(), copy.size(), "rb");
     FUZZ_CHECK(stream != nullptr);
-    FUZZ_CHECK(std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size());
     return stream;
 }
 
@@ -182,7 +184,9 @@ void check_reader(std::string_view log) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    batch_path = (std::filesystem::temp_directory_path() /
+    std::filesystem::path memory("/dev/shm");  // the batch is written often
+    std::filesystem::path place = std::filesystem::is_directory(memory) ? memory : std::filesystem::temp_directory_path();
+    batch_path = (place /
                   ("segmatch-fuzz-batch-" + std::to_string(::getpid()))).string();
     std::atexit([] { std::remove(batch_path.c_str()); });
     return 0;

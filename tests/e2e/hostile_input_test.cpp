@@ -316,7 +316,10 @@ TEST(OutOfRange, CountsAndFillValues) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
         RunResult run = run_segmatch(c.args);
         EXPECT_EQ(mask_seconds(run.err), text_stream(c.status + seconds));
-        EXPECT_EQ(run.out, text_stream(fill_block(reference_digests_of(c.stream), {})));
+        static std::map<std::string, ReferenceDigests> known;  // one python3 run per stream
+        std::string key(c.stream.begin(), c.stream.end());
+        if (!known.count(key)) known[key] = reference_digests_of(c.stream);
+        EXPECT_EQ(run.out, text_stream(fill_block(known[key], {})));
         EXPECT_EQ(run.status, 0);
     }
 }
