@@ -5,12 +5,19 @@ WIN_BUILD   ?= build-win
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_DEPS  := g++ cmake make libgtest-dev python3
 WIN_DEPS    := cmake make g++-mingw-w64-x86-64-posix googletest
-TEST_DEPS   := $(BUILD_DEPS) $(WIN_DEPS) wine wine64 groff-base
+TEST_DEPS   := $(BUILD_DEPS) $(WIN_DEPS) wine wine64 groff-base clang libclang-rt-dev
 BENCH_DEPS  := $(BUILD_DEPS) libbenchmark-dev libssl-dev zlib1g-dev
 BENCH_BUILD ?= $(BUILD)-bench
 ENGINE_MIN_TIME ?= 0.2
+# The second build of `make test`: clang with AddressSanitizer,
+# UndefinedBehaviorSanitizer and the libFuzzer targets.
+ASAN_BUILD   ?= build-asan
+FUZZ_SECONDS ?= 15
+SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1 \
+                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all build windows demo test bench deps windows-deps test-deps bench-deps clean man-check
+.PHONY: all build windows demo test bench deps windows-deps test-deps bench-deps clean man-check \
+        sanitize-build sanitize fuzz
 
 all: build
 
@@ -38,10 +45,24 @@ windows: windows-deps
 demo: build
 	@tools/demo.sh $(BUILD)/segmatch
 
-# The native tests, and the end-to-end tests again against segmatch.exe under Wine.
+# Every test in the release build, with the end-to-end tests again against
+# segmatch.exe under Wine; then every test but the multi-gigabyte ones under
+# the sanitizers; then each fuzz target for FUZZ_SECONDS.
 test: CMAKE_FLAGS = -DSEGMATCH_WINDOWS_EXE=$(abspath $(WIN_BUILD))/segmatch.exe
 test: test-deps windows build man-check
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory sanitize fuzz
+
+sanitize-build: test-deps
+	CXX=clang++ cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DSEGMATCH_SANITIZE=ON -DSEGMATCH_FUZZ=ON >/dev/null
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+sanitize: sanitize-build
+	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) -LE large
+
+fuzz: sanitize-build
+	$(SANITIZER_ENV) fuzz/run.sh $(ASAN_BUILD) $(FUZZ_SECONDS)
 
 # The manual page must format without a single groff warning.
 man-check: test-deps
@@ -58,4 +79,4 @@ bench: bench-deps build
 	bench/compare.sh $(BUILD)/segmatch
 
 clean:
-	rm -rf $(BUILD) $(WIN_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(WIN_BUILD) $(BENCH_BUILD) $(ASAN_BUILD)

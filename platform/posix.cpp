@@ -19,10 +19,13 @@ namespace platform {
 
 namespace {
 
-std::string current_directory() {
+// nullopt when the working directory has no name within the limit (it is
+// deeper than that, or it was deleted): a relative name must then be
+// refused, never resolved against some other directory.
+std::optional<std::string> current_directory() {
     std::vector<char> buffer(PATH_MAX + 1);
-    if (!getcwd(buffer.data(), buffer.size())) return "/";
-    return buffer.data();
+    if (!getcwd(buffer.data(), buffer.size()) || buffer[0] != '/') return std::nullopt;
+    return std::string(buffer.data());
 }
 
 // Resolves "." and ".." of an absolute path without looking at the disk.
@@ -91,7 +94,12 @@ std::optional<DirEntry> entry_of(const std::string& path, const std::string& nam
 std::size_t max_path_chars() { return PATH_MAX - 1; }
 
 std::optional<std::string> full_path(const std::string& name) {
-    std::string absolute = (!name.empty() && name[0] == '/') ? name : current_directory() + "/" + name;
+    std::string absolute = name;
+    if (name.empty() || name[0] != '/') {
+        std::optional<std::string> directory = current_directory();
+        if (!directory) return std::nullopt;
+        absolute = *directory + "/" + name;
+    }
     std::string result = normalise_absolute(absolute);
     if (result.size() > max_path_chars()) return std::nullopt;
     return result;

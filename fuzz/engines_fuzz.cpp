@@ -1,0 +1,221 @@
+// Any message, cut into any pieces: every engine and every kernel this CPU
+// can run must give the digest of the message fed whole through the
+// portable kernel, and must leave the caller's bytes as they were. The
+// CRC-32 is also held against a bit-at-a-time CRC written out here.
+//
+// Input layout: two bytes seed the cutting, the rest is the message.
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "digest/crc32.h"
+#include "digest/dispatch.h"
+#include "digest/md5.h"
+#include "digest/sha1.h"
+#include "digest/sha256.h"
+#include "digest/sha512.h"
+#include "fuzz/fuzz_target.h"
+
+namespace {
+
+struct Message {
+    std::vector<std::uint8_t> storage;  // the message starts `misalign` bytes in
+    std::size_t misalign = 0;
+    std::size_t size = 0;
+    const std::uint8_t* data() const { return storage.data() + misalign; }
+};
+
+// Piece lengths from a small generator: empty pieces, short ones, lengths
+// around the 64- and 128-byte blocks, and long runs.
+class Cutter {
+public:
+    explicit Cutter(std::uint32_t seed) : state_(seed * 2654435761u + 1) {}
+
+    std::size_t next_piece(std::size_t left) {
+        std::uint32_t r = step();
+        std::size_t piece = 0;
+        switch (r % 5) {
+            case 0: piece = r >> 16 & 1; break;
+            case 1: piece = 1 + (r >> 8) % 130; break;
+            case 2: piece = 64 * (1 + (r >> 8) % 4) + (r >> 16) % 3 - 1; break;
+            case 3: piece = 128 * (1 + (r >> 8) % 4) + (r >> 16) % 3 - 1; break;
+            default: piece = (r >> 8) % 4097; break;
+        }
+        return piece < left ? piece : left;
+    }
+
+private:
+    std::uint32_t step() {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 17;
+        state_ ^= state_ << 5;
+        return state_;
+    }
+    std::uint32_t state_;
+};
+
+// Calls feed(pointer, length) over the message in the pieces of `seed`.
+template <class Feed>
+void feed_in_pieces(const Message& message, std::uint32_t seed, Feed feed) {
+    Cutter cutter(seed);
+    std::size_t at = 0;
+    std::size_t empty_pieces = 0;
+    while (at < message.size || empty_pieces == 0) {
+        std::size_t piece = cutter.next_piece(message.size - at);
+        if (piece == 0) ++empty_pieces;
+        feed(message.data() + at, piece);
+        at += piece;
+    }
+}
+
+std::uint32_t bitwise_crc32(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit) crc = crc & 1 ? crc >> 1 ^ 0xEDB88320u : crc >> 1;
+    }
+    return ~crc;
+}
+
+template <std::size_t N>
+using Digest = std::array<std::uint8_t, N>;
+
+Digest<16> md5_of(const Message& m, std::uint32_t seed, bool whole) {
+    Md5State state;
+    md5_init(state);
+    if (whole) {
+        md5_update(state, m.data(), m.size);
+    } else {
+        feed_in_pieces(m, seed, [&](const std::uint8_t* p, std::size_t n) { md5_update(state, p, n); });
+    }
+    md5_final(state);
+    Digest<16> digest;
+    std::memcpy(digest.data(), state.digest, digest.size());
+    return digest;
+}
+
+Digest<20> sha1_of(const Message& m, std::uint32_t seed, bool whole) {
+    Sha1State state;
+    sha1_init(state);
+    if (whole) {
+        sha1_update(state, m.data(), m.size);
+    } else {
+        feed_in_pieces(m, seed, [&](const std::uint8_t* p, std::size_t n) { sha1_update(state, p, n); });
+    }
+    Digest<20> digest;
+    sha1_final(digest.data(), state);
+    return digest;
+}
+
+Digest<32> sha256_of(const Message& m, std::uint32_t seed, bool whole) {
+    Sha256State state;
+    sha256_reset(state);
+    if (whole) {
+        sha256_update(state, m.data(), m.size);
+    } else {
+        feed_in_pieces(m, seed, [&](const std::uint8_t* p, std::size_t n) { sha256_update(state, p, n); });
+    }
+    Digest<32> digest;
+    sha256_final(state, digest.data());
+    return digest;
+}
+
+template <std::size_t N>
+Digest<N> sha512_family_of(const Message& m, std::uint32_t seed, bool whole) {
+    Sha512State state;
+    if (N == 48) sha384_reset(state); else sha512_reset(state);
+    if (whole) {
+        sha512_update(state, m.data(), m.size);
+    } else {
+        feed_in_pieces(m, seed, [&](const std::uint8_t* p, std::size_t n) { sha512_update(state, p, n); });
+    }
+    Digest<N> digest;
+    if constexpr (N == 48) sha384_final(state, digest.data()); else sha512_final(state, digest.data());
+    return digest;
+}
+
+DigestKernels portable_kernels() {
+    DigestKernels kernels = digest_kernels();
+    kernels.md5 = md5_kernels().front();
+    kernels.sha1 = sha1_kernels().front();
+    kernels.crc32 = crc32_kernels().front();
+    return kernels;
+}
+
+void check_md5_sha1_crc(const Message& m, std::uint32_t seed) {
+    Digest<16> md5_whole;
+    Digest<20> sha1_whole;
+    {
+        ScopedKernels portable(portable_kernels());
+        md5_whole = md5_of(m, seed, true);
+        sha1_whole = sha1_of(m, seed, true);
+    }
+    const std::uint32_t crc_whole = bitwise_crc32(m.data(), m.size);
+    for (const auto& kernel : md5_kernels()) {
+        DigestKernels kernels = digest_kernels();
+        kernels.md5 = kernel;
+        ScopedKernels pinned(kernels);
+        FUZZ_CHECK(md5_of(m, seed, false) == md5_whole);
+    }
+    for (const auto& kernel : sha1_kernels()) {
+        DigestKernels kernels = digest_kernels();
+        kernels.sha1 = kernel;
+        ScopedKernels pinned(kernels);
+        FUZZ_CHECK(sha1_of(m, seed, false) == sha1_whole);
+    }
+    for (const auto& kernel : crc32_kernels()) {
+        DigestKernels kernels = digest_kernels();
+        kernels.crc32 = kernel;
+        ScopedKernels pinned(kernels);
+        FUZZ_CHECK(~crc32_update(m.size, 0xFFFFFFFF, m.data()) == crc_whole);
+        std::uint32_t crc = 0xFFFFFFFF;
+        feed_in_pieces(m, seed, [&](const std::uint8_t* p, std::size_t n) { crc = crc32_update(n, crc, p); });
+        FUZZ_CHECK(~crc == crc_whole);
+    }
+}
+
+void check_sha2(const Message& m, std::uint32_t seed) {
+    Digest<32> sha256_whole;
+    Digest<48> sha384_whole;
+    Digest<64> sha512_whole;
+    {
+        Sha256KernelPin portable256(sha256_blocks_portable);
+        Sha512KernelPin portable512(sha512_blocks_portable);
+        sha256_whole = sha256_of(m, seed, true);
+        sha384_whole = sha512_family_of<48>(m, seed, true);
+        sha512_whole = sha512_family_of<64>(m, seed, true);
+    }
+    for (const Sha256Kernel& kernel : sha256_kernels()) {
+        if (!kernel.supported) continue;
+        Sha256KernelPin pinned(kernel.blocks);
+        FUZZ_CHECK(sha256_of(m, seed, false) == sha256_whole);
+    }
+    for (const Sha512Kernel& kernel : sha512_kernels()) {
+        if (!kernel.supported) continue;
+        Sha512KernelPin pinned(kernel.blocks);
+        FUZZ_CHECK((sha512_family_of<48>(m, seed, false) == sha384_whole));
+        FUZZ_CHECK((sha512_family_of<64>(m, seed, false) == sha512_whole));
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) { return 0; }
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t seed = size >= 2 ? data[0] | data[1] << 8 : 0;
+    const std::uint8_t* body = size >= 2 ? data + 2 : data;
+    Message m;
+    m.size = size >= 2 ? size - 2 : size;
+    m.misalign = seed % 16;
+    m.storage.reserve(1);  // never a null pointer, even for an empty message
+    m.storage.assign(m.misalign, 0xA5);
+    m.storage.insert(m.storage.end(), body, body + m.size);
+    const std::vector<std::uint8_t> before = m.storage;
+
+    check_md5_sha1_crc(m, seed);
+    check_sha2(m, seed);
+    FUZZ_CHECK(m.storage == before);  // no engine writes into the caller's bytes
+    return 0;
+}

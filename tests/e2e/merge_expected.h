@@ -1,0 +1,139 @@
+// What a merge run writes, built from reference digests: the segment table
+// on standard error and the report, with the clock readings masked.
+#pragma once
+
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "tests/e2e/expected.h"
+#include "tests/support/run_program.h"
+
+namespace merge_expected {
+
+enum class Mark { kNone, kMismatch, kNotInLog };
+
+struct Segment {
+    std::string name;                // as listed in the directory
+    std::vector<std::uint8_t> data;  // empty for a directory
+    Mark mark = Mark::kNone;
+};
+
+// Each reference digest costs a python3 start; segments repeat across runs.
+inline std::string md5_of(const std::vector<std::uint8_t>& data) {
+    static std::map<std::string, std::string> known;
+    auto [place, added] = known.try_emplace(std::string(data.begin(), data.end()));
+    if (added) place->second = reference_digests_of(data).md5;
+    return place->second;
+}
+
+inline std::string right_aligned(const std::string& text, std::size_t width) {
+    return text.size() >= width ? text : blanks(width - text.size()) + text;
+}
+
+inline std::string grouped(std::uint64_t size) {
+    std::string digits = std::to_string(size);
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) text.push_back(',');
+        text.push_back(digits[i]);
+    }
+    return text;
+}
+
+// The start time and the elapsed minutes and seconds, line by line (a
+// whole-text regex is slow on a table of thousands of segments).
+inline std::string mask_clock(const std::string& status) {
+    static const std::regex kStart("    [A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}");
+    static const std::regex kElapsed("   [0-9]+ mins\\. [0-9]{2} secs\\.  ");
+    std::string masked;
+    std::size_t start = 0;
+    while (start < status.size()) {
+        std::size_t end = status.find('\n', start);
+        end = end == std::string::npos ? status.size() : end + 1;
+        std::string line = status.substr(start, end - start);
+        if (line.find(" mins. ") != std::string::npos) {
+            line = std::regex_replace(std::regex_replace(line, kStart, "    DATE"), kElapsed, "   M mins. SS secs.  ");
+        }
+        masked += line;
+        start = end;
+    }
+    return masked;
+}
+
+// One segment's table line; `size` is what its directory entry said.
+inline std::string status_line(const std::string& name, std::uint64_t size) {
+    return "\n File: " + right_aligned(name, 15) + "  " + right_aligned(grouped(size), 14);
+}
+
+// The mark after the elapsed time, for a segment with `remaining` after it.
+inline std::string status_mark(Mark mark, int remaining) {
+    const char* tail = remaining > 0 ? "" : "  ";
+    if (mark == Mark::kMismatch) return std::string("  MISMATCH") + tail;
+    if (mark == Mark::kNotInLog) return std::string("  NOT IN HASHLOG") + tail;
+    if (remaining == 0) return "";
+    return "   " + std::to_string(remaining) + (remaining > 1 ? " files remain" : " file remains");
+}
+
+inline std::string status_head(std::size_t count) {
+    return "\n   There are " + std::to_string(count) + " files to process\n" +
+           "\n            File Name:       Size:        Process time\n";
+}
+
+inline const char* status_tail() { return "\b\b                 \n\n"; }
+
+// The whole table of a run that read every segment, in sorted order.
+inline std::string expected_status(const std::vector<Segment>& segments) {
+    std::string status = status_head(segments.size());
+    int remaining = static_cast<int>(segments.size());
+    for (const Segment& s : segments) {
+        --remaining;
+        status += status_line(s.name, s.data.size());
+        status.append("    DATE").append(27, '\b').append("   M mins. SS secs.  ");
+        status += status_mark(s.mark, remaining);
+    }
+    return status + status_tail();
+}
+
+inline std::string segment_line(const std::string& name, const std::string& md5) {
+    return name + blanks(name.size() <= 30 ? 30 - name.size() : 61) + " |  " + md5 + "\n";
+}
+
+inline std::string mark_line(const std::string& path, const std::string& md5, Mark mark) {
+    if (mark == Mark::kMismatch) return "\n" + path + ": " + md5 + " MISMATCH\n";
+    if (mark == Mark::kNotInLog) return "\n" + path + ": " + md5 + " NOT IN HASHLOG\n";
+    return "";
+}
+
+// The report of a run that read every segment; each segment's path is the
+// pattern's `prefix` in `dir` followed by the segment's extension.
+inline std::string expected_report(const std::vector<Segment>& segments, const std::string& dir,
+                                   const std::string& prefix, const Selection& selection) {
+    std::string report;
+    std::vector<std::uint8_t> stream;
+    for (const Segment& s : segments) {
+        std::string md5 = md5_of(s.data);
+        std::size_t dot = s.name.rfind('.');
+        std::string path = shown_path(dir + "/" + prefix + s.name.substr(dot == std::string::npos ? s.name.size() : dot));
+        report += segment_line(s.name, md5) + mark_line(path, md5, s.mark);
+        stream.insert(stream.end(), s.data.begin(), s.data.end());
+    }
+    return report + final_block(reference_digests_of(stream), selection);
+}
+
+inline void lay_out(const std::string& dir, const std::vector<Segment>& segments) {
+    for (const Segment& s : segments) write_file(dir + "/" + s.name, s.data);
+}
+
+inline std::vector<std::string> merge_args(const std::string& pattern, const Selection& selection,
+                                           const std::vector<std::string>& more = {}) {
+    std::vector<std::string> args = {"-m", pattern};
+    for (const std::string& a : selection_args(selection)) args.push_back(a);
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+}  // namespace merge_expected
