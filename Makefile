@@ -1,10 +1,11 @@
 # The two commands of the README: `make demo` and `make test`.
 BUILD       ?= build
+TSAN_BUILD  ?= build-tsan
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_DEPS  := g++ cmake make libgtest-dev python3
 TEST_DEPS   := $(BUILD_DEPS)
 
-.PHONY: all build demo test deps test-deps clean
+.PHONY: all build demo test test-tsan deps test-deps clean
 
 all: build
 
@@ -23,6 +24,13 @@ demo: build
 
 test: test-deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory test-tsan
+
+# The thread tests again, built with ThreadSanitizer: any data race fails them.
+test-tsan: test-deps
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSEGMATCH_TSAN=ON >/dev/null
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target pipeline_tests
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" $(TSAN_BUILD)/tests/pipeline_tests
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(TSAN_BUILD)
