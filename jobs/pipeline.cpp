@@ -35,14 +35,14 @@ void EnginePipeline::stop_workers() {
 
 std::uint8_t* EnginePipeline::next_buffer() {
     std::unique_lock<std::mutex> lock(mutex_);
-    progress_.wait(lock, [this] { return ring_has_room(); });
+    if (!ring_has_room()) wait_until(lock, Awaited::kRoom);
     return buffers_.get() + (published_ % kRingChunks) * kChunkSize;
 }
 
 void EnginePipeline::publish(std::uint8_t* data, std::uint32_t length) {
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        progress_.wait(lock, [this] { return ring_has_room(); });
+        if (!ring_has_room()) wait_until(lock, Awaited::kRoom);
         ring_[published_ % kRingChunks] = Chunk{data, length};
         ++published_;
     }
@@ -51,16 +51,37 @@ void EnginePipeline::publish(std::uint8_t* data, std::uint32_t length) {
 
 void EnginePipeline::wait_for(Engine engine) {
     std::unique_lock<std::mutex> lock(mutex_);
-    progress_.wait(lock, [&] {
-        return std::all_of(lanes_.begin(), lanes_.end(), [&](const Lane& lane) {
-            return lane.engine != engine || lane.taken == published_;
-        });
-    });
+    wait_until(lock, Awaited::kEngine, engine);
 }
 
 void EnginePipeline::wait_for_all() {
     std::unique_lock<std::mutex> lock(mutex_);
-    progress_.wait(lock, [this] { return slowest_taken() == published_; });
+    wait_until(lock, Awaited::kAll);
+}
+
+void EnginePipeline::wait_until(std::unique_lock<std::mutex>& lock, Awaited awaited, Engine engine) {
+    awaited_ = awaited;
+    awaited_engine_ = engine;
+    progress_.wait(lock, [this] { return awaited_is_ready(); });
+    awaited_ = Awaited::kNothing;
+}
+
+bool EnginePipeline::awaited_is_ready() const {
+    switch (awaited_) {
+    case Awaited::kRoom:
+        // Once the ring is full, the reads wait until half of it is free and
+        // then fill it in one go: fewer wake-ups on both sides.
+        return published_ - slowest_taken() <= kRingChunks / 2;
+    case Awaited::kEngine:
+        return std::all_of(lanes_.begin(), lanes_.end(), [this](const Lane& lane) {
+            return lane.engine != awaited_engine_ || lane.taken == published_;
+        });
+    case Awaited::kAll:
+        return slowest_taken() == published_;
+    case Awaited::kNothing:
+        break;
+    }
+    return false;
 }
 
 std::uint64_t EnginePipeline::slowest_taken() const {
@@ -94,6 +115,6 @@ void EnginePipeline::work() {
         lock.lock();
         lane->busy = false;
         ++lane->taken;
-        progress_.notify_one();
+        if (awaited_is_ready()) progress_.notify_one();
     }
 }

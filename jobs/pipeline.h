@@ -58,11 +58,16 @@ private:
         std::uint8_t* data = nullptr;
         std::uint32_t length = 0;
     };
+    // What the job's thread is waiting for, so that the workers wake it only
+    // once it can go on.
+    enum class Awaited : std::uint8_t { kNothing, kRoom, kEngine, kAll };
 
     void work();
     Lane* furthest_behind_free_lane();
     std::uint64_t slowest_taken() const;
     bool ring_has_room() const { return published_ - slowest_taken() < kRingChunks; }
+    void wait_until(std::unique_lock<std::mutex>& lock, Awaited awaited, Engine engine = Engine::kCrc);
+    bool awaited_is_ready() const;
     void stop_workers();
 
     DigestRun& run_;
@@ -71,6 +76,8 @@ private:
     Chunk ring_[kRingChunks];
     std::uint64_t published_ = 0;
     bool stopping_ = false;
+    Awaited awaited_ = Awaited::kNothing;
+    Engine awaited_engine_ = Engine::kCrc;
 
     std::mutex mutex_;
     std::condition_variable work_ready_;  // workers wait here for chunks
