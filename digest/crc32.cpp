@@ -47,8 +47,9 @@ std::uint32_t fold_word(std::uint32_t word, int first) {
 
 std::uint32_t crc32_portable(std::uint32_t value, const std::uint8_t* data, std::size_t length) {
     for (; length >= 16; length -= 16, data += 16) {
-        value = fold_word(load_le32(data) ^ value, 0) ^ fold_word(load_le32(data + 4), 4) ^
-                fold_word(load_le32(data + 8), 8) ^ fold_word(load_le32(data + 12), 12);
+        const std::uint32_t later = fold_word(load_le32(data + 4), 4) ^ fold_word(load_le32(data + 8), 8) ^
+                                    fold_word(load_le32(data + 12), 12);
+        value = fold_word(load_le32(data) ^ value, 0) ^ later;
     }
     for (; length > 0; --length, ++data) value = kTables[0][(value ^ *data) & 0xFF] ^ (value >> 8);
     return value;

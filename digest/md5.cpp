@@ -187,17 +187,15 @@ void md5_update(Md5State& state, const void* data, std::size_t length) {
 }
 
 void md5_final(Md5State& state) {
-    const std::uint32_t bits_low = state.bits_low;
-    const std::uint32_t bits_high = state.bits_high;
-    std::size_t pending = pending_bytes(state);
+    const std::size_t pending = pending_bytes(state);
 
     // The pad is 0x80, zeros up to 56 mod 64, then the bit count, low word first.
     std::uint8_t tail[128] = {};
     std::memcpy(tail, state.block, pending);
     tail[pending] = 0x80;
     const std::size_t tail_size = pending < 56 ? 64 : 128;
-    store_le32(tail + tail_size - 8, bits_low);
-    store_le32(tail + tail_size - 4, bits_high);
+    store_le32(tail + tail_size - 8, state.bits_low);
+    store_le32(tail + tail_size - 4, state.bits_high);
     digest_kernels().md5.run(state.chain, tail, tail_size / 64);
 
     for (int i = 0; i < 4; ++i) store_le32(state.digest + 4 * i, state.chain[i]);

@@ -47,7 +47,11 @@ private:
     Sha256Blocks saved_;
 };
 
+// The round constants K of FIPS 180-2, for the kernels.
+extern const std::uint32_t kSha256RoundConstants[64];
+
 void sha256_blocks_portable(std::uint32_t chain[8], const std::uint8_t* data, std::size_t blocks);
+
 #if defined(__x86_64__)
 // SHA extensions; needs SHA, SSSE3 and SSE4.1.
 void sha256_blocks_shani(std::uint32_t chain[8], const std::uint8_t* data, std::size_t blocks);

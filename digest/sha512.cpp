@@ -5,19 +5,8 @@
 #include <bit>
 #include <cstring>
 
-namespace {
-
-constexpr std::uint64_t kSha512InitialChain[8] = {
-    0x6a09e667f3bcc908, 0xbb67ae8584caa73b, 0x3c6ef372fe94f82b, 0xa54ff53a5f1d36f1,
-    0x510e527fade682d1, 0x9b05688c2b3e6c1f, 0x1f83d9abfb41bd6b, 0x5be0cd19137e2179,
-};
-
-constexpr std::uint64_t kSha384InitialChain[8] = {
-    0xcbbb9d5dc1059ed8, 0x629a292a367cd507, 0x9159015a3070dd17, 0x152fecd8f70e5939,
-    0x67332667ffc00b31, 0x8eb44a8768581511, 0xdb0c2e0d64f98fa7, 0x47b5481dbefa4fa4,
-};
-
-constexpr std::uint64_t kRoundConstants[80] = {
+// Shared with the accelerated kernels.
+constexpr std::uint64_t kSha512RoundConstants[80] = {
     0x428a2f98d728ae22, 0x7137449123ef65cd, 0xb5c0fbcfec4d3b2f, 0xe9b5dba58189dbbc,
     0x3956c25bf348b538, 0x59f111f1b605d019, 0x923f82a4af194f9b, 0xab1c5ed5da6d8118,
     0xd807aa98a3030242, 0x12835b0145706fbe, 0x243185be4ee4b28c, 0x550c7dc3d5ffb4e2,
@@ -40,12 +29,24 @@ constexpr std::uint64_t kRoundConstants[80] = {
     0x4cc5d4becb3e42b6, 0x597f299cfc657e2a, 0x5fcb6fab3ad6faec, 0x6c44198c4a475817,
 };
 
+namespace {
+
+constexpr std::uint64_t kSha512InitialChain[8] = {
+    0x6a09e667f3bcc908, 0xbb67ae8584caa73b, 0x3c6ef372fe94f82b, 0xa54ff53a5f1d36f1,
+    0x510e527fade682d1, 0x9b05688c2b3e6c1f, 0x1f83d9abfb41bd6b, 0x5be0cd19137e2179,
+};
+
+constexpr std::uint64_t kSha384InitialChain[8] = {
+    0xcbbb9d5dc1059ed8, 0x629a292a367cd507, 0x9159015a3070dd17, 0x152fecd8f70e5939,
+    0x67332667ffc00b31, 0x8eb44a8768581511, 0xdb0c2e0d64f98fa7, 0x47b5481dbefa4fa4,
+};
+
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 std::uint64_t load_be64(const std::uint8_t* p) {
-    std::uint64_t v = 0;
-    for (int i = 0; i < 8; ++i) v = v << 8 | p[i];
-    return v;
+    return std::uint64_t{p[0]} << 56 | std::uint64_t{p[1]} << 48 | std::uint64_t{p[2]} << 40 |
+           std::uint64_t{p[3]} << 32 | std::uint64_t{p[4]} << 24 | std::uint64_t{p[5]} << 16 |
+           std::uint64_t{p[6]} << 8 | p[7];
 }
 
 void store_be64(std::uint8_t* p, std::uint64_t v) {
@@ -60,15 +61,19 @@ std::uint64_t big_sigma1(std::uint64_t x) { return std::rotr(x, 14) ^ std::rotr(
 std::uint64_t small_sigma0(std::uint64_t x) { return std::rotr(x, 1) ^ std::rotr(x, 8) ^ (x >> 7); }
 std::uint64_t small_sigma1(std::uint64_t x) { return std::rotr(x, 19) ^ std::rotr(x, 61) ^ (x >> 6); }
 std::uint64_t choose(std::uint64_t x, std::uint64_t y, std::uint64_t z) { return (x & (y ^ z)) ^ z; }
-std::uint64_t majority(std::uint64_t x, std::uint64_t y, std::uint64_t z) { return (x & y) | (z & (x | y)); }
 
 // One round with the working variables named by position: the caller
-// rotates the names instead of moving eight values every round.
-inline void one_round(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t& d, std::uint64_t e,
-                  std::uint64_t f, std::uint64_t g, std::uint64_t& h, std::uint64_t k_plus_w) {
+// rotates the names instead of moving eight values every round. `b_xor_c`
+// carries b ^ c from round to round: it is the previous round's a ^ b, which
+// spares one operation of the majority function.
+inline void one_round(std::uint64_t a, std::uint64_t b, std::uint64_t& d, std::uint64_t e, std::uint64_t f,
+                      std::uint64_t g, std::uint64_t& h, std::uint64_t& b_xor_c, std::uint64_t k_plus_w) {
     const std::uint64_t t1 = h + big_sigma1(e) + choose(e, f, g) + k_plus_w;
     d += t1;
-    h = t1 + big_sigma0(a) + majority(a, b, c);
+    const std::uint64_t a_xor_b = a ^ b;
+    const std::uint64_t majority = (a_xor_b & b_xor_c) ^ b;
+    b_xor_c = a_xor_b;
+    h = t1 + big_sigma0(a) + majority;
 }
 
 // The next sixteen schedule words, in place over the previous sixteen.
@@ -83,18 +88,19 @@ void compress_block(std::uint64_t chain[8], const std::uint8_t* data) {
     for (int j = 0; j < 16; ++j) w[j] = load_be64(data + 8 * j);
     std::uint64_t a = chain[0], b = chain[1], c = chain[2], d = chain[3];
     std::uint64_t e = chain[4], f = chain[5], g = chain[6], h = chain[7];
+    std::uint64_t b_xor_c = b ^ c;
     for (int t = 0; t < 80; t += 16) {
         if (t > 0) expand_schedule(w);
         for (int j = 0; j < 16; j += 8) {
-            const std::uint64_t* k = kRoundConstants + t + j;
-            one_round(a, b, c, d, e, f, g, h, k[0] + w[j]);
-            one_round(h, a, b, c, d, e, f, g, k[1] + w[j + 1]);
-            one_round(g, h, a, b, c, d, e, f, k[2] + w[j + 2]);
-            one_round(f, g, h, a, b, c, d, e, k[3] + w[j + 3]);
-            one_round(e, f, g, h, a, b, c, d, k[4] + w[j + 4]);
-            one_round(d, e, f, g, h, a, b, c, k[5] + w[j + 5]);
-            one_round(c, d, e, f, g, h, a, b, k[6] + w[j + 6]);
-            one_round(b, c, d, e, f, g, h, a, k[7] + w[j + 7]);
+            const std::uint64_t* k = kSha512RoundConstants + t + j;
+            one_round(a, b, d, e, f, g, h, b_xor_c, k[0] + w[j]);
+            one_round(h, a, c, d, e, f, g, b_xor_c, k[1] + w[j + 1]);
+            one_round(g, h, b, c, d, e, f, b_xor_c, k[2] + w[j + 2]);
+            one_round(f, g, a, b, c, d, e, b_xor_c, k[3] + w[j + 3]);
+            one_round(e, f, h, a, b, c, d, b_xor_c, k[4] + w[j + 4]);
+            one_round(d, e, g, h, a, b, c, b_xor_c, k[5] + w[j + 5]);
+            one_round(c, d, f, g, h, a, b, b_xor_c, k[6] + w[j + 6]);
+            one_round(b, c, e, f, g, h, a, b_xor_c, k[7] + w[j + 7]);
         }
     }
     chain[0] += a;
@@ -105,19 +111,6 @@ void compress_block(std::uint64_t chain[8], const std::uint8_t* data) {
     chain[5] += f;
     chain[6] += g;
     chain[7] += h;
-}
-
-Sha512Blocks choose_sha512_blocks() {
-    for (const Sha512Kernel& kernel : sha512_kernels()) {
-        if (kernel.supported) return kernel.blocks;
-    }
-    return sha512_blocks_portable;
-}
-
-// The engine's kernel; a pin replaces it for a while.
-Sha512Blocks& sha512_blocks_in_use() {
-    static Sha512Blocks blocks = choose_sha512_blocks();
-    return blocks;
 }
 
 void reset_with(Sha512State& state, const std::uint64_t (&initial)[8]) {
@@ -147,21 +140,6 @@ void write_text(const std::uint8_t* digest, std::size_t size, char* text) {
 void sha512_blocks_portable(std::uint64_t chain[8], const std::uint8_t* data, std::size_t blocks) {
     for (std::size_t i = 0; i < blocks; ++i) compress_block(chain, data + 128 * i);
 }
-
-std::span<const Sha512Kernel> sha512_kernels() {
-    static const Sha512Kernel kernels[] = {
-        {"portable", sha512_blocks_portable, true},
-    };
-    return kernels;
-}
-
-Sha512Blocks active_sha512_blocks() { return sha512_blocks_in_use(); }
-
-Sha512KernelPin::Sha512KernelPin(Sha512Blocks blocks) : saved_(sha512_blocks_in_use()) {
-    sha512_blocks_in_use() = blocks;
-}
-
-Sha512KernelPin::~Sha512KernelPin() { sha512_blocks_in_use() = saved_; }
 
 void sha384_reset(Sha512State& state) { reset_with(state, kSha384InitialChain); }
 
@@ -242,3 +220,41 @@ void sha384_text(Sha512State& state, char* text) {
     sha384_final(state, digest);
     write_text(digest, sizeof digest, text);
 }
+
+// ---- Kernel choice: the kernel table, the active kernel and pins -------
+
+namespace {
+
+Sha512Blocks choose_sha512_blocks() {
+    for (const Sha512Kernel& kernel : sha512_kernels()) {
+        if (kernel.supported) return kernel.blocks;
+    }
+    return sha512_blocks_portable;
+}
+
+// The engine's kernel; a pin replaces it for a while.
+Sha512Blocks& sha512_blocks_in_use() {
+    static Sha512Blocks blocks = choose_sha512_blocks();
+    return blocks;
+}
+
+}  // namespace
+
+std::span<const Sha512Kernel> sha512_kernels() {
+    static const Sha512Kernel kernels[] = {
+#if defined(__x86_64__) && !defined(SEGMATCH_PORTABLE_ONLY)
+        {"avx512", sha512_blocks_avx512, sha512_avx512_supported()},
+        {"avx2", sha512_blocks_avx2, sha512_avx2_supported()},
+#endif
+        {"portable", sha512_blocks_portable, true},
+    };
+    return kernels;
+}
+
+Sha512Blocks active_sha512_blocks() { return sha512_blocks_in_use(); }
+
+Sha512KernelPin::Sha512KernelPin(Sha512Blocks blocks) : saved_(sha512_blocks_in_use()) {
+    sha512_blocks_in_use() = blocks;
+}
+
+Sha512KernelPin::~Sha512KernelPin() { sha512_blocks_in_use() = saved_; }

@@ -52,4 +52,16 @@ private:
     Sha512Blocks saved_;
 };
 
+// The round constants K of FIPS 180-2, for the kernels.
+extern const std::uint64_t kSha512RoundConstants[80];
+
 void sha512_blocks_portable(std::uint64_t chain[8], const std::uint8_t* data, std::size_t blocks);
+
+#if defined(__x86_64__)
+// Rounds with BMI rotates while the message schedule of the next two (four)
+// blocks is computed in AVX2 (AVX-512) registers.
+void sha512_blocks_avx2(std::uint64_t chain[8], const std::uint8_t* data, std::size_t blocks);
+bool sha512_avx2_supported();
+void sha512_blocks_avx512(std::uint64_t chain[8], const std::uint8_t* data, std::size_t blocks);
+bool sha512_avx512_supported();
+#endif

@@ -119,5 +119,3 @@ std::string text_stream(const std::string& text) {
     }
     return converted;
 }
-
-std::string fixture_dir() { return env_or("SEGMATCH_FIXTURES", "tests/fixtures"); }

@@ -30,6 +30,3 @@ std::string shown_path(const std::string& posix_path);
 
 // Text as the program under test writes it to a text stream (CR LF on Windows).
 std::string text_stream(const std::string& text);
-
-// The directory of the test fixtures.
-std::string fixture_dir();

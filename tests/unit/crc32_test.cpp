@@ -8,7 +8,7 @@
 
 #include "digest/dispatch.h"
 #include "tests/support/reference.h"
-#include "tests/unit/engine_feeding.h"
+#include "tests/unit/engine_testing.h"
 
 namespace {
 

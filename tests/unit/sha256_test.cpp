@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
 #include <vector>
 
 #include "tests/support/reference.h"
 #include "tests/unit/sha2_test_util.h"
 
 using namespace sha2_test;
+
+// Names the kernel in test output.
+void PrintTo(const Sha256Kernel& kernel, std::ostream* out) { *out << kernel.name; }
 
 namespace {
 
@@ -59,16 +64,11 @@ TEST_P(Sha256Engine, GivesTheKnownAnswers) {
     }
 }
 
-// Every split of every edge length gives the digest of the portable kernel
-// over the whole input.
+// Every split of every edge length gives the coreutils digest.
 TEST_P(Sha256Engine, ChunkingNeverChangesTheDigest) {
     for (std::size_t length : kEdgeLengths) {
         const auto data = pattern_bytes(length, static_cast<std::uint32_t>(length));
-        std::string expected;
-        {
-            Sha256KernelPin portable(sha256_blocks_portable);
-            expected = sha256_hex(data);
-        }
+        const std::string expected = edge_digest("sha256", length, data);
         for (const FeedPlan& plan : feed_plans()) {
             EXPECT_EQ(sha256_hex(data, plan), expected) << length << " bytes, " << plan.name;
         }
@@ -83,6 +83,19 @@ TEST_P(Sha256Engine, LeavesTheCallersBytesAlone) {
     sha256_update(state, data.data() + 3, 70);   // fills the block and a pending part
     sha256_update(state, data.data() + 73, 900);  // completes it, whole blocks, a remainder
     EXPECT_EQ(data, original);
+}
+
+// The kernel alone on every block count up to a few pairs and groups,
+// from an odd address, against the portable kernel.
+TEST_P(Sha256Engine, KernelMatchesThePortableOneForEveryBlockCount) {
+    const auto data = pattern_bytes(1 + 64 * 11, 5);
+    for (std::size_t blocks = 0; blocks <= 11; ++blocks) {
+        std::uint32_t expected[8], actual[8];
+        for (int i = 0; i < 8; ++i) expected[i] = actual[i] = static_cast<std::uint32_t>(0x9e3779b9u * (i + 1));
+        sha256_blocks_portable(expected, data.data() + 1, blocks);
+        GetParam().blocks(actual, data.data() + 1, blocks);
+        EXPECT_TRUE(std::equal(expected, expected + 8, actual)) << blocks << " blocks";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, Sha256Engine, ::testing::ValuesIn(supported_kernels()),

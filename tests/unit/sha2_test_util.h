@@ -4,11 +4,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
+#include <cstdio>
+#include <cctype>
 #include <cstring>
+#include <map>
 #include <random>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "tests/support/reference.h"
 
 namespace sha2_test {
 
@@ -84,5 +89,35 @@ void feed(std::span<const std::uint8_t> data, const FeedPlan& plan, Update updat
 inline const std::size_t kEdgeLengths[] = {
     0, 1, 55, 56, 57, 63, 64, 65, 111, 112, 113, 119, 120, 127, 128, 129, 191, 255, 256, 1000, 65536 + 129,
 };
+
+// Upper-case digest of `data` from coreutils ("sha256", "sha384" or
+// "sha512"), a second implementation beside Python's that is cheap enough
+// to run for every edge length.
+inline std::string coreutils_digest(const std::string& algorithm, std::span<const std::uint8_t> data) {
+    const std::string dir = make_temp_dir();
+    const std::string path = dir + "/data.bin";
+    write_file(path, std::vector<std::uint8_t>(data.begin(), data.end()));
+    std::FILE* pipe = popen((algorithm + "sum '" + path + "'").c_str(), "r");
+    std::string digest;
+    if (pipe) {
+        char line[256] = {};
+        if (std::fgets(line, sizeof line, pipe)) digest = line;
+        pclose(pipe);
+    }
+    std::remove(path.c_str());
+    std::remove(dir.c_str());
+    digest = digest.substr(0, digest.find(' '));
+    for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return digest;
+}
+
+// coreutils_digest of an edge-length input, computed once per process and
+// shared by every kernel's run.
+inline std::string edge_digest(const std::string& algorithm, std::size_t length, std::span<const std::uint8_t> data) {
+    static std::map<std::pair<std::string, std::size_t>, std::string> known;
+    auto [place, added] = known.try_emplace({algorithm, length});
+    if (added) place->second = coreutils_digest(algorithm, data);
+    return place->second;
+}
 
 }  // namespace sha2_test

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
 #include <vector>
 
 #include "tests/support/reference.h"
 #include "tests/unit/sha2_test_util.h"
 
 using namespace sha2_test;
+
+// Names the kernel in test output.
+void PrintTo(const Sha512Kernel& kernel, std::ostream* out) { *out << kernel.name; }
 
 namespace {
 
@@ -94,17 +99,12 @@ TEST_P(Sha512Engine, GivesTheKnownAnswers) {
     }
 }
 
-// Every split of every edge length gives the digest of the portable kernel
-// over the whole input.
+// Every split of every edge length gives the coreutils digest.
 TEST_P(Sha512Engine, ChunkingNeverChangesTheDigest) {
     for (Variant variant : {Variant::sha384, Variant::sha512}) {
         for (std::size_t length : kEdgeLengths) {
             const auto data = pattern_bytes(length, static_cast<std::uint32_t>(length));
-            std::string expected;
-            {
-                Sha512KernelPin portable(sha512_blocks_portable);
-                expected = hex_digest(variant, data);
-            }
+            const std::string expected = edge_digest(variant_name(variant), length, data);
             for (const FeedPlan& plan : feed_plans()) {
                 EXPECT_EQ(hex_digest(variant, data, plan), expected)
                     << variant_name(variant) << ", " << length << " bytes, " << plan.name;
@@ -121,6 +121,19 @@ TEST_P(Sha512Engine, LeavesTheCallersBytesAlone) {
     sha512_update(state, data.data() + 3, 140);    // fills the block and a pending part
     sha512_update(state, data.data() + 143, 1800);  // completes it, whole blocks, a remainder
     EXPECT_EQ(data, original);
+}
+
+// The kernel alone on every block count up to a few pairs and groups,
+// from an odd address, against the portable kernel.
+TEST_P(Sha512Engine, KernelMatchesThePortableOneForEveryBlockCount) {
+    const auto data = pattern_bytes(1 + 128 * 11, 5);
+    for (std::size_t blocks = 0; blocks <= 11; ++blocks) {
+        std::uint64_t expected[8], actual[8];
+        for (int i = 0; i < 8; ++i) expected[i] = actual[i] = 0x0123456789abcdefULL * (i + 1);
+        sha512_blocks_portable(expected, data.data() + 1, blocks);
+        GetParam().blocks(actual, data.data() + 1, blocks);
+        EXPECT_TRUE(std::equal(expected, expected + 8, actual)) << blocks << " blocks";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, Sha512Engine, ::testing::ValuesIn(supported_kernels()),

@@ -1,14 +1,18 @@
-// Ways of handing one message to an engine in pieces, shared by the engine
-// tests: every way must give the digest of the whole message.
+// Shared by the engine tests: ways of handing one message to an engine in
+// pieces (every way must give the digest of the whole message), and kernels
+// as test parameters.
 #pragma once
 
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "digest/dispatch.h"
 
 struct FeedingPlan {
     std::string label;
@@ -69,7 +73,13 @@ inline std::vector<std::uint8_t> bytes_of(const std::string& text) {
     return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
-// Kernel names as test name suffixes ("vpclmul-avx512" -> "vpclmul_avx512").
+// Kernels print by name in test messages...
+template <class Fn>
+void PrintTo(const Kernel<Fn>& kernel, std::ostream* out) {
+    *out << kernel.name;
+}
+
+// ...and name the tests ("vpclmul-avx512" -> "vpclmul_avx512").
 inline std::string test_name_of(const char* kernel_name) {
     std::string name = kernel_name;
     for (char& c : name) {
