@@ -22,7 +22,7 @@
 
 class EnginePipeline {
 public:
-    static constexpr std::uint32_t kRingChunks = 8;
+    static constexpr std::uint32_t kRingChunks = 32;
 
     // Starts min(threads, engines.size()) workers for `engines` of `run`.
     // When the system refuses a thread, running() is false and nothing may
