@@ -38,30 +38,37 @@ EnginePipeline* StreamFeeder::pipeline_for_next_chunk() {
     return pipeline_.get();
 }
 
-bool StreamFeeder::hash_input(Input& input) {
-    for (;;) {
-        EnginePipeline* pipeline = pipeline_for_next_chunk();
-        std::uint8_t* buffer = pipeline ? pipeline->next_buffer() : ReadBuffer.data();
-        ChunkRead chunk = read_chunk(input, buffer, kChunkSize);
-        if (chunk.failed) return false;
-        if (chunk.count == 0) return true;
-        if (pipeline) {
-            pipeline->publish(buffer, chunk.count);
-        } else {
-            run_.add(buffer, chunk.count, with_segment_);
-        }
-        ++stream_chunks_;
-    }
+std::uint8_t* StreamFeeder::buffer_for_next_read() {
+    // The workers start only once a chunk beyond the plain ones has been
+    // read, so that a short stream never starts them; until then the reads
+    // go to ReadBuffer.
+    if (pipeline_ && stream_chunks_ >= plan_.plain_chunks) return pipeline_->next_buffer();
+    return ReadBuffer.data();
 }
 
-void StreamFeeder::add_unchanging(std::uint8_t* chunk, std::uint32_t length) {
+void StreamFeeder::feed(std::uint8_t* chunk, std::uint32_t length) {
     if (EnginePipeline* pipeline = pipeline_for_next_chunk()) {
+        // A chunk in ReadBuffer may go to the workers too: later chunks of
+        // this stream go to the ring, and the plain loop writes ReadBuffer
+        // again only after end_stream() has waited for the engines.
         pipeline->publish(chunk, length);
     } else {
         run_.add(chunk, length, with_segment_);
     }
     ++stream_chunks_;
 }
+
+bool StreamFeeder::hash_input(Input& input) {
+    for (;;) {
+        std::uint8_t* buffer = buffer_for_next_read();
+        ChunkRead chunk = read_chunk(input, buffer, kChunkSize);
+        if (chunk.failed) return false;
+        if (chunk.count == 0) return true;
+        feed(buffer, chunk.count);
+    }
+}
+
+void StreamFeeder::add_unchanging(std::uint8_t* chunk, std::uint32_t length) { feed(chunk, length); }
 
 void StreamFeeder::end_segment() {
     if (pipeline_) pipeline_->wait_for(Engine::kSegmentMd5);

@@ -49,8 +49,11 @@ public:
     void end_stream();
 
 private:
-    // The pipeline for the next chunk, or null when the plain loop takes it.
+    // The pipeline for the next chunk, started on first need; null when the
+    // plain loop takes it.
     EnginePipeline* pipeline_for_next_chunk();
+    std::uint8_t* buffer_for_next_read();
+    void feed(std::uint8_t* chunk, std::uint32_t length);
 
     DigestRun& run_;
     bool with_segment_;

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
@@ -259,6 +261,56 @@ TEST_F(JobsOnThreads, FillWithProgressLinesAndEveryDigest) {
     std::string head = "\n CRC:       " + d.crc32 + "\n MD5:       " + d.md5 + "\n SHA:       " + d.sha1;
     EXPECT_EQ(plain.report.substr(0, head.size()), head);
     EXPECT_NE(plain.report.find(d.sha512.substr(64)), std::string::npos);
+}
+
+// The most threads the process had while `job` read its input: the read
+// hook runs on the job's thread before every read.
+template <class Job>
+std::size_t most_threads_while_reading(Job job) {
+    std::size_t most = 0;
+    set_input_faults({nullptr, [&](const std::string&, std::uint64_t) {
+                          most = std::max(most, thread_count());
+                          return false;
+                      }});
+    job();
+    set_input_faults({});
+    return most;
+}
+
+TEST_F(JobsOnThreads, WorkersStartOnlyPastTheFirstChunksAndWithMoreThanOneProcessor) {
+    add_file("short.bin", 4 * kChunk, 1);
+    add_file("long.bin", 12 * kChunk, 2);
+    const std::size_t alone = thread_count();
+    auto hash = [&](const char* name) {
+        RunSettings.pattern_path = dir + "/" + name;
+        return run_job(hashing_threads(), hash_matching_files);
+    };
+    auto threads_for = [&](const char* name) { return most_threads_while_reading([&] { hash(name); }); };
+
+    set_hashing_threads({1, 0});
+    EXPECT_EQ(threads_for("long.bin"), alone) << "one thread: the plain loop only";
+    set_hashing_threads({2, 4});
+    EXPECT_EQ(threads_for("short.bin"), alone) << "four chunks: the plain loop only";
+    EXPECT_EQ(threads_for("long.bin"), alone + 2);
+
+    // By default the count of processors this process may use decides.
+    set_hashing_threads({});
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "one processor";
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    std::size_t pinned = threads_for("long.bin");
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(pinned, alone);
+    EXPECT_GT(threads_for("long.bin"), alone);
 }
 
 }  // namespace
