@@ -2,6 +2,7 @@
 # the engines and the whole program against other tools (minutes; not part of test).
 BUILD       ?= build
 WIN_BUILD   ?= build-win
+TSAN_BUILD  ?= build-tsan
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_DEPS  := g++ cmake make libgtest-dev python3
 WIN_DEPS    := cmake make g++-mingw-w64-x86-64-posix googletest
@@ -17,7 +18,7 @@ SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1 \
                  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: all build windows demo test bench deps windows-deps test-deps bench-deps clean man-check \
-        sanitize-build sanitize fuzz
+        sanitize-build sanitize fuzz test-tsan
 
 all: build
 
@@ -51,7 +52,7 @@ demo: build
 test: CMAKE_FLAGS = -DSEGMATCH_WINDOWS_EXE=$(abspath $(WIN_BUILD))/segmatch.exe
 test: test-deps windows build man-check
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	@$(MAKE) --no-print-directory sanitize fuzz
+	@$(MAKE) --no-print-directory sanitize fuzz test-tsan
 
 sanitize-build: test-deps
 	CXX=clang++ cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -63,6 +64,12 @@ sanitize: sanitize-build
 
 fuzz: sanitize-build
 	$(SANITIZER_ENV) fuzz/run.sh $(ASAN_BUILD) $(FUZZ_SECONDS)
+
+# The thread tests again, built with ThreadSanitizer: any data race fails them.
+test-tsan: test-deps
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSEGMATCH_TSAN=ON >/dev/null
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target pipeline_tests
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" $(TSAN_BUILD)/tests/pipeline_tests
 
 # The manual page must format without a single groff warning.
 man-check: test-deps
@@ -80,3 +87,4 @@ bench: bench-deps build
 
 clean:
 	rm -rf $(BUILD) $(WIN_BUILD) $(BENCH_BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(TSAN_BUILD)

@@ -5,13 +5,13 @@
 #include "cli/run_state.h"
 #include "digest/crc32.h"
 #include "digest/sha1.h"
-#include "jobs/input.h"
 
 namespace {
 
 using Sha2Stream = char* (*)(Sha2Phase, void*, std::size_t);
 
 struct Sha2Selection {
+    Engine engine;
     std::uint32_t bit;
     Sha2Stream stream;
     const char* label;
@@ -19,9 +19,9 @@ struct Sha2Selection {
 };
 
 constexpr Sha2Selection kSha2Streams[] = {
-    {kSha256Bit, sha256_stream, "SHA2_256", false},
-    {kSha384Bit, sha384_stream, "SHA2_384", true},
-    {kSha512Bit, sha512_stream, "SHA2_512", true},
+    {Engine::kSha256, kSha256Bit, sha256_stream, "SHA2_256", false},
+    {Engine::kSha384, kSha384Bit, sha384_stream, "SHA2_384", true},
+    {Engine::kSha512, kSha512Bit, sha512_stream, "SHA2_512", true},
 };
 
 }  // namespace
@@ -43,6 +43,42 @@ void DigestRun::add(const std::uint8_t* chunk, std::uint32_t length, bool with_s
     sha1_update(RunSha1, chunk, length);
     for (const Sha2Selection& sha2 : kSha2Streams) {
         if (sha2_select_ & sha2.bit) sha2.stream(kSha2Add, staging_.data(), length);
+    }
+}
+
+std::vector<Engine> DigestRun::engines(bool with_segment) const {
+    std::vector<Engine> list;
+    if (crc_on_) list.push_back(Engine::kCrc);
+    list.push_back(Engine::kWholeMd5);
+    if (with_segment) list.push_back(Engine::kSegmentMd5);
+    list.push_back(Engine::kSha1);
+    for (const Sha2Selection& sha2 : kSha2Streams) {
+        if (sha2_select_ & sha2.bit) list.push_back(sha2.engine);
+    }
+    return list;
+}
+
+void DigestRun::feed(Engine engine, std::uint8_t* chunk, std::uint32_t length) {
+    switch (engine) {
+    case Engine::kCrc:
+        crc_ = crc32_update(length, crc_, chunk);
+        return;
+    case Engine::kWholeMd5:
+        md5_update(WholeMd5, chunk, length);
+        return;
+    case Engine::kSegmentMd5:
+        md5_update(SegmentMd5, chunk, length);
+        return;
+    case Engine::kSha1:
+        sha1_update(RunSha1, chunk, length);
+        return;
+    case Engine::kSha256:
+    case Engine::kSha384:
+    case Engine::kSha512:
+        for (const Sha2Selection& sha2 : kSha2Streams) {
+            if (sha2.engine == engine) sha2.stream(kSha2Add, chunk, length);
+        }
+        return;
     }
 }
 
@@ -74,14 +110,5 @@ void DigestRun::write_sha2_lines(std::FILE* out, const char* gap) {
         int half = static_cast<int>(std::strlen(text) / 2);
         std::fprintf(out, "\n %s%s%.*s\n%.12s%s", sha2.label, gap, half, text, PadSpaces,
                      text + half);
-    }
-}
-
-bool hash_input(Input& input, DigestRun& run, bool with_segment) {
-    for (;;) {
-        ChunkRead chunk = read_chunk(input, ReadBuffer.data(), kChunkSize);
-        if (chunk.failed) return false;
-        if (chunk.count == 0) return true;
-        run.add(ReadBuffer.data(), chunk.count, with_segment);
     }
 }

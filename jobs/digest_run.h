@@ -6,9 +6,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "digest/md5.h"
 #include "digest/sha2_stream.h"
+
+// One engine of a stream, for handing chunks to the engines one at a time.
+enum class Engine : std::uint8_t { kCrc, kWholeMd5, kSegmentMd5, kSha1, kSha256, kSha384, kSha512 };
 
 class DigestRun {
 public:
@@ -20,6 +24,14 @@ public:
     // Feeds one chunk to every engine of the stream (and to SegmentMd5 when
     // `with_segment` is set).
     void add(const std::uint8_t* chunk, std::uint32_t length, bool with_segment = false);
+
+    // The engines that add() feeds, in its order.
+    std::vector<Engine> engines(bool with_segment) const;
+    // Feeds one chunk to one engine, straight from `chunk`: no engine writes
+    // into it, so SHA-2 needs no staging copy here. Different engines may be
+    // fed at the same time from different threads; one engine must be fed
+    // its chunks in stream order, one call at a time.
+    void feed(Engine engine, std::uint8_t* chunk, std::uint32_t length);
 
     // Finishing, in the order of the report lines.
     std::string crc_text() const;
@@ -35,9 +47,3 @@ private:
     Sha2StagingArea& staging_;
     std::uint32_t crc_ = 0xFFFFFFFF;
 };
-
-struct Input;
-
-// Reads `input` to its end through `run`. Returns false when a read failed
-// (input.offset then tells where); the digests cover the bytes before it.
-bool hash_input(Input& input, DigestRun& run, bool with_segment = false);

@@ -4,6 +4,7 @@
 #include "cli/run_state.h"
 #include "jobs/count_text.h"
 #include "jobs/digest_run.h"
+#include "jobs/feeder.h"
 #include "jobs/jobs.h"
 #include "platform/platform.h"
 
@@ -40,6 +41,7 @@ int hash_fill_stream(std::int32_t fill_value, std::int64_t fill_sectors, std::in
 
     DigestRun run(RunSettings.crc_on != 0, RunSettings.sha2_select, staging);
     run.start();
+    StreamFeeder feeder(run, false);
     // No engine writes into the chunk, so the fill bytes are laid down once.
     std::memset(ReadBuffer.data(), static_cast<std::uint8_t>(fill_value), kChunkSize);
     std::int64_t total = 0;
@@ -47,12 +49,13 @@ int hash_fill_stream(std::int32_t fill_value, std::int64_t fill_sectors, std::in
     while (total < length) {
         auto chunk = static_cast<std::uint32_t>(
             std::min<std::int64_t>(length - total, static_cast<std::int64_t>(kChunkSize)));
-        run.add(ReadBuffer.data(), chunk);
+        feeder.add_unchanging(ReadBuffer.data(), chunk);
         total += chunk;
         if (++counter % kChunksPerProgressLine == 0) {
             std::fprintf(StatusStream, " %13s \r", count_text(total).c_str());
         }
     }
+    feeder.end_stream();
     std::int64_t end = platform::calendar_seconds();
     std::fprintf(StatusStream, "\n            %lld seconds \r", static_cast<long long>(end - start));
     write_fill_report(run);

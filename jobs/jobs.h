@@ -7,13 +7,15 @@
 
 #include "jobs/input.h"
 
+class StreamFeeder;
+
 constexpr int kIncompleteRun = 2;
 
 // Per-file mode: every entry matching RunSettings.pattern_path.
 int hash_matching_files();
-// Hashes one opened input to its end and writes its report block; false when
-// a read failed.
-bool report_file(Input& input, const std::string& path);
+// Hashes one opened input to its end through `feeder`, whose engines it
+// starts afresh, and writes its report block; false when a read failed.
+bool report_file(Input& input, const std::string& path, StreamFeeder& feeder);
 
 // Fill mode: a stream of one byte value, `sectors` x 512 or `bytes` long.
 int hash_fill_stream(std::int32_t fill_value, std::int64_t fill_sectors, std::int64_t fill_bytes);

@@ -7,6 +7,7 @@
 #include "cli/run_state.h"
 #include "jobs/count_text.h"
 #include "jobs/digest_run.h"
+#include "jobs/feeder.h"
 #include "jobs/jobs.h"
 #include "platform/platform.h"
 #include "verify/hashlog.h"
@@ -123,6 +124,7 @@ int merge_segments() {
     static Sha2StagingArea staging;
     DigestRun run(RunSettings.crc_on != 0, RunSettings.sha2_select, staging);
     run.start();
+    StreamFeeder feeder(run, true);
     const std::string& pattern = RunSettings.pattern_path;
     std::vector<std::string> extensions = list_segment_extensions(pattern);
     if (extensions.empty()) {
@@ -155,8 +157,10 @@ int merge_segments() {
         std::fprintf(StatusStream, "    %.24s", platform::local_time_text(start).c_str());
         std::fputs("\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b", StatusStream);
         start_segment_md5();
-        bool whole = hash_input(input, run, true);
+        bool whole = feeder.hash_input(input);
         input.file.close();
+        // The whole-stream engines may still be at work on this segment.
+        feeder.end_segment();
         md5_final(SegmentMd5);
         segment.digest = segment_md5_text();
         if (!whole) {
@@ -176,6 +180,7 @@ int merge_segments() {
     }
     std::fputs("\b\b                 ", StatusStream);
     std::fputs("\n\n", StatusStream);
+    feeder.end_stream();
     write_final_block(run, progress);
     bool incomplete = !progress.unopened_path.empty() || progress.partial_read || batch_failed;
     return incomplete ? kIncompleteRun : 0;

@@ -2,6 +2,7 @@
 
 #include "cli/run_state.h"
 #include "jobs/digest_run.h"
+#include "jobs/feeder.h"
 #include "jobs/jobs.h"
 
 namespace {
@@ -21,12 +22,12 @@ void report_read_error(const Input& input) {
 
 }  // namespace
 
-bool report_file(Input& input, const std::string& path) {
-    static Sha2StagingArea staging;  // reused for every file of the run
-    DigestRun run(RunSettings.crc_on != 0, RunSettings.sha2_select, staging);
+bool report_file(Input& input, const std::string& path, StreamFeeder& feeder) {
+    DigestRun& run = feeder.run();
     run.start();
-    bool whole = hash_input(input, run);
+    bool whole = feeder.hash_input(input);
     input.file.close();
+    feeder.end_stream();
 
     std::fprintf(ReportStream, "\n File: %s\n", path.c_str());
     if (!whole) report_read_error(input);
@@ -42,6 +43,9 @@ int hash_matching_files() {
     const std::string& pattern = RunSettings.pattern_path;
     platform::PathParts parts = platform::split_path(pattern);
     std::string prefix = parts.drive + parts.directory;
+    static Sha2StagingArea staging;  // reused for every file of the run
+    DigestRun run(RunSettings.crc_on != 0, RunSettings.sha2_select, staging);
+    StreamFeeder feeder(run, false);
     int status = 0;
     bool matched = platform::list_matches(pattern, [&](const platform::DirEntry& entry) {
         std::string path = prefix + entry.name;
@@ -49,7 +53,7 @@ int hash_matching_files() {
         if (!input.is_open()) {
             report_unopened(path);
             status = kIncompleteRun;
-        } else if (!report_file(input, path)) {
+        } else if (!report_file(input, path, feeder)) {
             status = kIncompleteRun;
         }
         return true;

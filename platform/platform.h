@@ -108,6 +108,12 @@ ZoneInfo read_time_zone();
 
 void clear_console();
 
+// ---- processors ----------------------------------------------------------------
+
+// How many processors this process may run on (its affinity, not merely the
+// machine's count); at least 1.
+unsigned usable_processor_count();
+
 // A broken-down time in the ctime layout, without its line end.
 inline std::string format_ctime(const std::tm& t) {
     static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <sched.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -288,6 +289,20 @@ void clear_console() {
     if (std::system("clear 2>/dev/null") != 0) {
         // No terminal to clear (or no clear command): nothing to do.
     }
+}
+
+// ---- processors --------------------------------------------------------------------
+
+unsigned usable_processor_count() {
+#if defined(__linux__)
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        int count = CPU_COUNT(&allowed);
+        if (count > 0) return static_cast<unsigned>(count);
+    }
+#endif
+    long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<unsigned>(online) : 1u;
 }
 
 }  // namespace platform

@@ -62,6 +62,14 @@ TEST(FillMode, ProgressLineAfterEveryHundredthChunkCount) {
     EXPECT_EQ(run.out, text_stream(fill_block(reference_digests_of(filled(99 * 65536, 7)), {})));
 }
 
+TEST(FillMode, LongStreamWithEveryDigest) {
+    RunResult run = run_segmatch({"-t", std::to_string(250 * 65536 + 3), "-c", "90", "-C", "-256", "-384", "-512"});
+    EXPECT_EQ(mask_seconds(run.err), text_stream("\n    16,384,003 bytes of char 90: \n"
+                                                 "     6,488,064 \r    13,041,664 \r\n            N seconds \r"));
+    EXPECT_EQ(run.out, text_stream(fill_block(reference_digests_of(filled(250 * 65536 + 3, 90)), kAllDigests)));
+    EXPECT_EQ(run.status, 0);
+}
+
 TEST(FillMode, OptionsForOtherModesStillRunTheFill) {
     std::string dir = make_temp_dir();
     RunOptions options;

@@ -158,6 +158,33 @@ TEST(MergeMode, SingleSegmentWithoutADotAndALongName) {
     EXPECT_EQ(run.out, text_stream(expected_report(long_name, dir, long_base, {})));
 }
 
+TEST(MergeMode, LongSegmentsWithEveryDigestVerifiedAgainstTheLog) {
+    // Many chunks per segment: the segment lines, marks and recovery lines
+    // come out in order while the whole-stream digests run on across segments.
+    std::string dir = make_temp_dir();
+    std::vector<Segment> segments;
+    std::string log;
+    for (int k = 1; k <= 6; ++k) {
+        char name[16];
+        std::snprintf(name, sizeof name, "long.%03d", k);
+        segments.push_back({name, pattern_bytes(static_cast<std::size_t>(k * 3 * 65536 + 11 * k), static_cast<std::uint32_t>(60 + k))});
+        bool wrong = k == 2 || k == 6;
+        if (wrong) segments.back().mark = Mark::kMismatch;
+        log += std::to_string(k) + " " + std::to_string(k * 1000) + " | " + std::to_string(k * 1000 + 999) + " | " +
+               (wrong ? std::string(32, 'F') : md5_of(segments.back().data)) + "\n";
+    }
+    lay_out(dir, segments);
+    write_text(dir + "/long.log", log);
+    RunOptions options;
+    options.cwd = dir;
+    RunResult run = run_segmatch(merge_args("long.0*", kAllDigests, {"-v", "long.log", "-r", "again.bat"}), options);
+    EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments)));
+    EXPECT_EQ(run.out, text_stream(expected_report(segments, dir, "long", kAllDigests)));
+    EXPECT_EQ(read_text(dir + "/again.bat"), text_stream("sectgrab -i  XX  -o recover.002  -b 2000  -e 3000\n"
+                                                         "sectgrab -i  XX  -o recover.006  -b 6000  -e 7000\n"));
+    EXPECT_EQ(run.status, 0);
+}
+
 TEST(MergeMode, NoMatchIsReportedAndFails) {
     std::string dir = make_temp_dir();
     RunResult run = run_segmatch({"-m", dir + "/none.*"});

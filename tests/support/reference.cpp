@@ -60,6 +60,23 @@ std::string run_python_all(const std::string& path) {
 
 }  // namespace
 
+std::vector<std::string> reference_md5s_of_files(const std::vector<std::string>& paths) {
+    setenv("SEGMATCH_REF_SCRIPT",
+           "import hashlib,sys\n"
+           "for p in sys.argv[1:]: print(hashlib.md5(open(p,'rb').read()).hexdigest().upper())\n",
+           1);
+    std::string command = "python3 -c \"$SEGMATCH_REF_SCRIPT\"";
+    for (const std::string& path : paths) command += " '" + path + "'";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) throw std::runtime_error("cannot run python3");
+    std::vector<std::string> digests;
+    char line[256];
+    while (std::fgets(line, sizeof line, pipe)) digests.push_back(std::string(line).substr(0, 32));
+    pclose(pipe);
+    if (digests.size() != paths.size()) throw std::runtime_error("python3 gave too few digests");
+    return digests;
+}
+
 ReferenceDigests reference_digests_of_file(const std::string& path) {
     std::istringstream words(run_python_all(path));
     ReferenceDigests d;

@@ -12,6 +12,9 @@ std::string reference_digest(const std::string& algorithm, const std::vector<std
 // The same for a file on disk (streams it, so it may be large).
 std::string reference_file_digest(const std::string& algorithm, const std::string& path);
 
+// The MD5 of each file, from one run of python3.
+std::vector<std::string> reference_md5s_of_files(const std::vector<std::string>& paths);
+
 // All six digests of a file in one pass of python3.
 struct ReferenceDigests {
     std::string crc32, md5, sha1, sha256, sha384, sha512;

@@ -1,0 +1,86 @@
+// One stream's engines side by side. The job's own thread reads ahead into
+// a small ring of chunk buffers while worker threads hand every chunk to
+// every engine. Each engine takes the chunks one at a time and in stream
+// order; different engines run at the same time on different threads.
+//
+// A worker always takes the free engine that is furthest behind. A slow
+// engine therefore keeps a thread to itself while the quick ones share the
+// rest, and the stream moves at the pace of its slowest engine, or of all
+// the work spread over the threads when no engine dominates. The ring holds
+// kRingChunks chunks: the quickest engine runs at most that far ahead of the
+// slowest, and the reads at most that far ahead of both.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "jobs/digest_run.h"
+
+class EnginePipeline {
+public:
+    static constexpr std::uint32_t kRingChunks = 32;
+
+    // Starts min(threads, engines.size()) workers for `engines` of `run`.
+    // When the system refuses a thread, running() is false and nothing may
+    // be published.
+    EnginePipeline(DigestRun& run, std::vector<Engine> engines, unsigned threads);
+    // Waits until every engine has taken every chunk, then stops the workers.
+    ~EnginePipeline();
+    EnginePipeline(const EnginePipeline&) = delete;
+    EnginePipeline& operator=(const EnginePipeline&) = delete;
+
+    bool running() const { return !workers_.empty(); }
+
+    // The ring buffer the next chunk may be read into (kChunkSize bytes).
+    // Waits until every engine is done with the chunk it held before.
+    std::uint8_t* next_buffer();
+    // Hands the next chunk of the stream to every engine. `data` is the
+    // buffer from next_buffer(), or memory that stays unchanged until
+    // wait_for_all() returns. Waits for room in the ring.
+    void publish(std::uint8_t* data, std::uint32_t length);
+
+    // Wait until one engine, or every engine, has taken every chunk
+    // published so far. The job may then use that engine's state.
+    void wait_for(Engine engine);
+    void wait_for_all();
+
+private:
+    struct Lane {
+        Engine engine;
+        std::uint64_t taken = 0;  // chunks this engine has finished
+        bool busy = false;        // a worker is feeding it now
+    };
+    struct Chunk {
+        std::uint8_t* data = nullptr;
+        std::uint32_t length = 0;
+    };
+    // What the job's thread is waiting for, so that the workers wake it only
+    // once it can go on.
+    enum class Awaited : std::uint8_t { kNothing, kRoom, kEngine, kAll };
+
+    void work();
+    Lane* furthest_behind_free_lane();
+    std::uint64_t slowest_taken() const;
+    bool ring_has_room() const { return published_ - slowest_taken() < kRingChunks; }
+    void wait_until(std::unique_lock<std::mutex>& lock, Awaited awaited, Engine engine = Engine::kCrc);
+    bool awaited_is_ready() const;
+    void stop_workers();
+
+    DigestRun& run_;
+    std::unique_ptr<std::uint8_t[]> buffers_;
+    std::vector<Lane> lanes_;
+    Chunk ring_[kRingChunks];
+    std::uint64_t published_ = 0;
+    bool stopping_ = false;
+    Awaited awaited_ = Awaited::kNothing;
+    Engine awaited_engine_ = Engine::kCrc;
+
+    std::mutex mutex_;
+    std::condition_variable work_ready_;  // workers wait here for chunks
+    std::condition_variable progress_;    // the job's thread waits here for the engines
+    std::vector<std::thread> workers_;
+};

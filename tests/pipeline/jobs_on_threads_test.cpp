@@ -1,0 +1,316 @@
+// The three jobs with their engines on worker threads must write, byte for
+// byte, what the plain loop on one thread writes: report, status lines and
+// their order, recovery batch and exit status, faults included. The stress
+// cases push many files and segments of every size around the chunk edges
+// through several thread plans, and the ThreadSanitizer build runs them all.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <iterator>
+#include <random>
+#include <regex>
+
+#include "cli/run_state.h"
+#include "jobs/feeder.h"
+#include "jobs/jobs.h"
+#include "tests/support/reference.h"
+
+namespace {
+
+constexpr std::size_t kChunk = 65536;
+
+struct JobOutput {
+    std::string report;
+    std::string status;  // clock readings masked
+    std::string batch;
+    int exit_status = -1;
+};
+
+// Plain loop first: the others are compared with it. The rest start the
+// workers at once or after a chunk, on as few and as many threads as the
+// engines could use.
+const HashingThreads kPlain{1, 0};
+const HashingThreads kThreadedPlans[] = {{2, 0}, {3, 1}, {7, 0}};
+
+std::string plan_name(const HashingThreads& plan) {
+    return std::to_string(plan.threads) + " threads after " + std::to_string(plan.plain_chunks) + " chunks";
+}
+
+std::string contents(std::FILE* file) {
+    std::fflush(file);
+    std::rewind(file);
+    std::string text;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, file)) text.append(buffer, n);
+    return text;
+}
+
+std::string mask_clock(const std::string& status) {
+    static const std::regex kStart("    [A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}");
+    static const std::regex kElapsed("   [0-9]+ mins\\. [0-9]{2} secs\\.  ");
+    static const std::regex kSeconds("\n            [0-9]+ seconds \r");
+    std::string masked = std::regex_replace(status, kStart, "    <start>");
+    masked = std::regex_replace(masked, kElapsed, "   <elapsed>  ");
+    return std::regex_replace(masked, kSeconds, "\n            <seconds> \r");
+}
+
+std::size_t thread_count() {
+    std::size_t count = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(tasks)) count += entry->d_name[0] != '.';
+        closedir(tasks);
+    }
+    return count;
+}
+
+// Sizes around the chunk edges and the point where the workers start.
+std::size_t edgy_size(std::mt19937& random) {
+    static const std::size_t kSizes[] = {0,         1,         1000,          kChunk - 1,     kChunk,
+                                         kChunk + 1, 2 * kChunk, 4 * kChunk - 1, 4 * kChunk,    4 * kChunk + 1,
+                                         5 * kChunk + 3, 170000};
+    return kSizes[random() % std::size(kSizes)];
+}
+
+class JobsOnThreads : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = make_temp_dir();
+        init_run_state();
+    }
+
+    void TearDown() override {
+        set_hashing_threads({});
+        set_input_faults({});
+        if (RunSettings.verify_stream) std::fclose(RunSettings.verify_stream);
+        RunSettings.verify_stream = nullptr;
+        std::filesystem::remove_all(dir);
+    }
+
+    std::vector<std::uint8_t> add_file(const std::string& name, std::size_t size, std::uint32_t seed) {
+        std::vector<std::uint8_t> data = pattern_bytes(size, seed);
+        write_file(dir + "/" + name, data);
+        return data;
+    }
+
+    void select_all_digests() {
+        RunSettings.crc_on = 1;
+        RunSettings.sha2_select = kSha256Bit | kSha384Bit | kSha512Bit;
+    }
+
+    void verify_against(const std::string& log) {
+        write_text(dir + "/hash.log", log);
+        RunSettings.verify_on = 1;
+        RunSettings.verify_stream = std::fopen((dir + "/hash.log").c_str(), "rb");
+        RunSettings.recovery_on = 1;
+        RunSettings.recovery_name = dir + "/recover.bat";
+    }
+
+    // Runs `job` under `plan` with both streams captured; checks that every
+    // worker has gone when the job returns.
+    template <class Job>
+    JobOutput run_job(const HashingThreads& plan, Job job) {
+        std::remove((dir + "/recover.bat").c_str());
+        set_hashing_threads(plan);
+        std::FILE* report = std::tmpfile();
+        std::FILE* status = std::tmpfile();
+        ReportStream = report;
+        StatusStream = status;
+        std::size_t threads_before = thread_count();
+        JobOutput output;
+        output.exit_status = job();
+        EXPECT_EQ(thread_count(), threads_before) << "a worker outlived the job";
+        ReportStream = stdout;
+        StatusStream = stderr;
+        output.report = contents(report);
+        output.status = mask_clock(contents(status));
+        output.batch = read_text(dir + "/recover.bat");
+        std::fclose(report);
+        std::fclose(status);
+        return output;
+    }
+
+    // The plain loop's output, which every threaded plan must repeat.
+    template <class Job>
+    JobOutput expect_same_output_on_every_plan(Job job) {
+        JobOutput plain = run_job(kPlain, job);
+        for (const HashingThreads& plan : kThreadedPlans) {
+            SCOPED_TRACE(plan_name(plan));
+            JobOutput threaded = run_job(plan, job);
+            EXPECT_EQ(threaded.report, plain.report);
+            EXPECT_EQ(threaded.status, plain.status);
+            EXPECT_EQ(threaded.batch, plain.batch);
+            EXPECT_EQ(threaded.exit_status, plain.exit_status);
+        }
+        return plain;
+    }
+
+    std::string dir;
+};
+
+std::string numbered(const char* form, int k) {
+    char name[32];
+    std::snprintf(name, sizeof name, form, k);
+    return name;
+}
+
+std::string segment_name(int k) { return numbered("disk.%03d", k); }
+
+TEST_F(JobsOnThreads, PerFileStressWithAFileThatCannotBeOpenedAndOneCutShort) {
+    std::mt19937 random(11);
+    for (int k = 0; k < 60; ++k) add_file(numbered("f%02d.bin", k), edgy_size(random), 100u + k);
+    std::vector<std::uint8_t> big = add_file("f60.bin", 9 * kChunk + 5, 160);
+    select_all_digests();
+    RunSettings.pattern_path = dir + "/f*.bin";
+    set_input_faults({[&](const std::string& path) { return path == dir + "/f07.bin"; },
+                      [&](const std::string& path, std::uint64_t at) { return path == dir + "/f60.bin" && at == 6 * kChunk; }});
+    JobOutput plain = expect_same_output_on_every_plan(hash_matching_files);
+    EXPECT_EQ(plain.exit_status, kIncompleteRun);
+
+    // The digests of the file cut short cover its first six chunks.
+    ReferenceDigests cut = reference_digests_of({big.begin(), big.begin() + 6 * kChunk});
+    std::string expected = "\n File: " + dir + "/f60.bin\n Read error at byte " + std::to_string(6 * kChunk) +
+                           ": the digests cover only the bytes before it\n\n CRC:       " + cut.crc32 +
+                           "\n MD5        " + cut.md5 + "\n SHA        " + cut.sha1 + "\n SHA2_256   " + cut.sha256;
+    EXPECT_NE(plain.report.find(expected), std::string::npos) << plain.report;
+    EXPECT_NE(plain.report.find("\n File: " + dir + "/f07.bin\n Can't open this file: not hashed\n"), std::string::npos);
+}
+
+std::string segment_line(const std::string& name, const std::string& md5) {
+    return name + std::string(30 - name.size(), ' ') + " |  " + md5 + "\n";
+}
+
+std::string final_md5_and_sha(const ReferenceDigests& d) {
+    return "FINAL MD5" + std::string(21, ' ') + " |  " + d.md5 + "\nFINAL SHA" + std::string(21, ' ') + " |  " + d.sha1 +
+           "\n SHA2_256        " + d.sha256 + "\n SHA2_384        " + d.sha384.substr(0, 48);
+}
+
+std::size_t count_of(const std::string& text, const std::string& word) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++count;
+    return count;
+}
+
+TEST_F(JobsOnThreads, MergeStressWithMismatchesAReadErrorAndAShortLog) {
+    const int kSegments = 80;
+    const int kLogged = 75;  // the last five are not in the log
+    const int kCutShort = 30;
+    std::mt19937 random(12);
+    std::vector<std::string> paths;
+    std::vector<std::uint8_t> stream;  // as read: segment 30 ends after its first chunk
+    for (int k = 1; k <= kSegments; ++k) {
+        std::size_t size = k == kCutShort ? 3 * kChunk + 9 : edgy_size(random);
+        std::vector<std::uint8_t> data = add_file(segment_name(k), size, 200u + k);
+        if (k == kCutShort) data.resize(kChunk);
+        stream.insert(stream.end(), data.begin(), data.end());
+        paths.push_back(dir + "/" + segment_name(k));
+    }
+    std::vector<std::string> md5s = reference_md5s_of_files(paths);
+    std::string log;
+    int mismatches = 0;
+    for (int k = 1; k <= kLogged; ++k) {
+        bool wrong = k % 7 == 0;
+        mismatches += wrong || k == kCutShort;
+        log += std::to_string(k) + " " + std::to_string(k * 100) + " | " + std::to_string(k * 100 + 99) + " | " +
+               (wrong ? std::string(32, '0') : md5s[static_cast<std::size_t>(k - 1)]) + "\n";
+    }
+    verify_against(log);
+    select_all_digests();
+    RunSettings.pattern_path = dir + "/disk.*";
+    set_input_faults({nullptr, [&](const std::string& path, std::uint64_t at) {
+                          return path == paths[kCutShort - 1] && at == kChunk;
+                      }});
+    JobOutput plain = expect_same_output_on_every_plan(merge_segments);
+
+    EXPECT_EQ(plain.exit_status, kIncompleteRun);
+    for (int k = 1; k <= kSegments; ++k) {
+        if (k == kCutShort) continue;
+        EXPECT_NE(plain.report.find(segment_line(segment_name(k), md5s[static_cast<std::size_t>(k - 1)])),
+                  std::string::npos) << k;
+    }
+    EXPECT_NE(plain.report.find(final_md5_and_sha(reference_digests_of(stream))), std::string::npos) << plain.report;
+    EXPECT_EQ(count_of(plain.batch, "sectgrab"), static_cast<std::size_t>(mismatches));
+    EXPECT_EQ(count_of(plain.status, "NOT IN HASHLOG"), 5u);
+}
+
+TEST_F(JobsOnThreads, MergeStopsAtASegmentThatCannotBeOpenedWhileTheWorkersRun) {
+    std::vector<std::uint8_t> stream;
+    for (int k = 1; k <= 8; ++k) {
+        std::vector<std::uint8_t> data = add_file(segment_name(k), 2 * kChunk + 100, 300u + k);
+        if (k < 6) stream.insert(stream.end(), data.begin(), data.end());
+    }
+    select_all_digests();
+    RunSettings.pattern_path = dir + "/disk.*";
+    set_input_faults({[&](const std::string& path) { return path == dir + "/" + segment_name(6); }, nullptr});
+    JobOutput plain = expect_same_output_on_every_plan(merge_segments);
+    EXPECT_EQ(plain.exit_status, kIncompleteRun);
+    EXPECT_NE(plain.report.find(final_md5_and_sha(reference_digests_of(stream))), std::string::npos) << plain.report;
+}
+
+TEST_F(JobsOnThreads, FillWithProgressLinesAndEveryDigest) {
+    const std::int64_t length = 250 * static_cast<std::int64_t>(kChunk) + 777;
+    select_all_digests();
+    JobOutput plain = expect_same_output_on_every_plan([&] { return hash_fill_stream(0x15A, 0, length); });
+    EXPECT_EQ(plain.status, "\n    16,384,777 bytes of char 346: \n     6,488,064 \r    13,041,664 \r"
+                            "\n            <seconds> \r");
+    ReferenceDigests d = reference_digests_of(std::vector<std::uint8_t>(static_cast<std::size_t>(length), 0x5A));
+    std::string head = "\n CRC:       " + d.crc32 + "\n MD5:       " + d.md5 + "\n SHA:       " + d.sha1;
+    EXPECT_EQ(plain.report.substr(0, head.size()), head);
+    EXPECT_NE(plain.report.find(d.sha512.substr(64)), std::string::npos);
+}
+
+// The most threads the process had while `job` read its input: the read
+// hook runs on the job's thread before every read.
+template <class Job>
+std::size_t most_threads_while_reading(Job job) {
+    std::size_t most = 0;
+    set_input_faults({nullptr, [&](const std::string&, std::uint64_t) {
+                          most = std::max(most, thread_count());
+                          return false;
+                      }});
+    job();
+    set_input_faults({});
+    return most;
+}
+
+TEST_F(JobsOnThreads, WorkersStartOnlyPastTheFirstChunksAndWithMoreThanOneProcessor) {
+    add_file("short.bin", 4 * kChunk, 1);
+    add_file("long.bin", 12 * kChunk, 2);
+    const std::size_t alone = thread_count();
+    auto hash = [&](const char* name) {
+        RunSettings.pattern_path = dir + "/" + name;
+        return run_job(hashing_threads(), hash_matching_files);
+    };
+    auto threads_for = [&](const char* name) { return most_threads_while_reading([&] { hash(name); }); };
+
+    set_hashing_threads({1, 0});
+    EXPECT_EQ(threads_for("long.bin"), alone) << "one thread: the plain loop only";
+    set_hashing_threads({2, 4});
+    EXPECT_EQ(threads_for("short.bin"), alone) << "four chunks: the plain loop only";
+    EXPECT_EQ(threads_for("long.bin"), alone + 2);
+
+    // By default the count of processors this process may use decides.
+    set_hashing_threads({});
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "one processor";
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    std::size_t pinned = threads_for("long.bin");
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(pinned, alone);
+    EXPECT_GT(threads_for("long.bin"), alone);
+}
+
+}  // namespace

@@ -1,0 +1,10 @@
+// segmatch with every stream hashed by the plain loop on the job's own
+// thread. The end-to-end tests run against this build as well as against
+// segmatch itself, and both must write the same bytes.
+#include "cli/entry.h"
+#include "jobs/feeder.h"
+
+int main(int argc, char** argv) {
+    set_hashing_threads(HashingThreads{1, 0});
+    return run_program(argc, argv);
+}
