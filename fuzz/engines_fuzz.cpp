@@ -139,6 +139,8 @@ DigestKernels portable_kernels() {
     DigestKernels kernels = digest_kernels();
     kernels.md5 = md5_kernels().front();
     kernels.sha1 = sha1_kernels().front();
+    kernels.sha256 = sha256_kernels().front();
+    kernels.sha512 = sha512_kernels().front();
     kernels.crc32 = crc32_kernels().front();
     return kernels;
 }
@@ -180,20 +182,21 @@ void check_sha2(const Message& m, std::uint32_t seed) {
     Digest<48> sha384_whole;
     Digest<64> sha512_whole;
     {
-        Sha256KernelPin portable256(sha256_blocks_portable);
-        Sha512KernelPin portable512(sha512_blocks_portable);
+        ScopedKernels portable(portable_kernels());
         sha256_whole = sha256_of(m, seed, true);
         sha384_whole = sha512_family_of<48>(m, seed, true);
         sha512_whole = sha512_family_of<64>(m, seed, true);
     }
-    for (const Sha256Kernel& kernel : sha256_kernels()) {
-        if (!kernel.supported) continue;
-        Sha256KernelPin pinned(kernel.blocks);
+    for (const auto& kernel : sha256_kernels()) {
+        DigestKernels kernels = digest_kernels();
+        kernels.sha256 = kernel;
+        ScopedKernels pinned(kernels);
         FUZZ_CHECK(sha256_of(m, seed, false) == sha256_whole);
     }
-    for (const Sha512Kernel& kernel : sha512_kernels()) {
-        if (!kernel.supported) continue;
-        Sha512KernelPin pinned(kernel.blocks);
+    for (const auto& kernel : sha512_kernels()) {
+        DigestKernels kernels = digest_kernels();
+        kernels.sha512 = kernel;
+        ScopedKernels pinned(kernels);
         FUZZ_CHECK((sha512_family_of<48>(m, seed, false) == sha384_whole));
         FUZZ_CHECK((sha512_family_of<64>(m, seed, false) == sha512_whole));
     }

@@ -176,11 +176,20 @@ InputFile::~InputFile() { close(); }
 
 InputFile InputFile::open(const std::string& name) {
     InputFile file;
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without blocking, so that a named pipe without a writer cannot
+    // hold the run forever. A pipe is refused: it has no contents of its own
+    // to hash. Everything else is then read blocking, as usual.
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return file;
     struct stat info {};
+    int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &info) != 0 || S_ISFIFO(info.st_mode) || flags < 0 ||
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return file;
+    }
     file.handle_ = fd;
-    file.is_directory_ = fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+    file.is_directory_ = S_ISDIR(info.st_mode);
     return file;
 }
 

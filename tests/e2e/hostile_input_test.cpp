@@ -135,6 +135,29 @@ TEST(Wildcards, InTheDirectoryPartMatchNothingAndFailTheRun) {
     }
 }
 
+// ---- named pipes ------------------------------------------------------------------------
+
+// A named pipe among the matches (a mounted image may hold some) has no
+// contents of its own: it is refused at once instead of waiting for a writer.
+TEST(NamedPipes, AreRefusedNotWaitedFor) {
+    if (testing_windows_build()) GTEST_SKIP() << "no named pipes there";
+    std::string dir = make_temp_dir();
+    ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0644), 0);
+    RunResult run = run_segmatch({"-f", dir + "/pipe"});
+    EXPECT_EQ(run.out, "\n File: " + dir + "/pipe\n Can't open this file: not hashed\n");
+    EXPECT_EQ(run.err, "\nCan't open " + dir + "/pipe\n");
+    EXPECT_EQ(run.status, 2);
+
+    std::vector<std::uint8_t> first = pattern_bytes(500, 7);
+    write_file(dir + "/seg.001", first);
+    ASSERT_EQ(mkfifo((dir + "/seg.002").c_str(), 0644), 0);
+    run = run_segmatch({"-m", dir + "/seg.*"});
+    EXPECT_EQ(run.out, segment_line("seg.001", md5_of(first)) + "\n" + dir + "/seg.002: CAN'T OPEN\n" +
+                           "\nINCOMPLETE: the final digests cover only the segments before " + dir + "/seg.002\n" +
+                           final_block(reference_digests_of(first), {}));
+    EXPECT_EQ(run.status, 2);
+}
+
 // ---- ten thousand segments ---------------------------------------------------------------
 
 // MD5 of each named file, then the MD5 and SHA-1 of all of them joined, in
