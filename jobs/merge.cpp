@@ -28,6 +28,7 @@ struct SegmentResult {
 struct MergeProgress {
     std::string unopened_path;  // the segment the run stopped at, if any
     bool partial_read = false;
+    std::string unread_log;     // a hash log asked for with -v that could not be opened
 };
 
 std::vector<std::string> list_segment_extensions(const std::string& pattern) {
@@ -101,6 +102,10 @@ void report_segment_read_error(const Input& input) {
 }
 
 void write_final_block(DigestRun& run, const MergeProgress& progress) {
+    if (!progress.unread_log.empty()) {
+        std::fprintf(ReportStream, "\nNOT VERIFIED: can't open verify file %s\n",
+                     progress.unread_log.c_str());
+    }
     if (!progress.unopened_path.empty()) {
         std::fprintf(ReportStream, "\nINCOMPLETE: the final digests cover only the segments before %s\n",
                      progress.unopened_path.c_str());
@@ -181,7 +186,13 @@ int merge_segments() {
     std::fputs("\b\b                 ", StatusStream);
     std::fputs("\n\n", StatusStream);
     feeder.end_stream();
+    // -v was given but its log could not be opened: nothing was verified, and
+    // the report must not read like a run in which every segment matched.
+    if (!RunSettings.verify_on && !RunSettings.verify_path.empty()) {
+        progress.unread_log = RunSettings.verify_path;
+    }
     write_final_block(run, progress);
-    bool incomplete = !progress.unopened_path.empty() || progress.partial_read || batch_failed;
+    bool incomplete = !progress.unopened_path.empty() || progress.partial_read || batch_failed ||
+                      !progress.unread_log.empty();
     return incomplete ? kIncompleteRun : 0;
 }

@@ -277,14 +277,16 @@ TEST_F(MergeVerify, RecoveryBatchThatCannotBeWrittenFailsTheRun) {
     EXPECT_EQ(run.status, 2);
 }
 
-TEST_F(MergeVerify, MissingHashLogIsAnnouncedAndTheMergeRunsUnverified) {
+TEST_F(MergeVerify, MissingHashLogIsAnnouncedAndTheRunSaysItWasNotVerified) {
     RunOptions options;
     options.cwd = dir;
     RunResult run = run_segmatch(merge_args("case.*", {}, {"-v", "absent.log"}), options);
-    EXPECT_EQ(run.out, text_stream("\nCan't open verify file " + shown_path(dir + "/absent.log") +
-                                   expected_report(segments, dir, "case", {})));
+    std::string report = expected_report(segments, dir, "case", {});
+    std::size_t final_block = report.find("FINAL MD5");
+    report.insert(final_block, "\nNOT VERIFIED: can't open verify file " + shown_path(dir + "/absent.log") + "\n");
+    EXPECT_EQ(run.out, text_stream("\nCan't open verify file " + shown_path(dir + "/absent.log") + report));
     EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments)));
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 2);
 }
 
 }  // namespace
