@@ -14,6 +14,19 @@ namespace {
 
 constexpr std::size_t kChunk = 65536;
 
+// Under AddressSanitizer the shadow memory dwarfs the program's own needs.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 TEST(LongStreams, PerFileReportsOfManyChunkFilesWithEveryDigest) {
     std::string dir = make_temp_dir();
     std::vector<std::string> expected;
@@ -42,6 +55,7 @@ long peak_child_kib() {
 
 TEST(LongStreams, PeakMemoryStaysUnderSixteenMiBInEveryMode) {
     if (testing_windows_build()) GTEST_SKIP() << "measures the native process";
+    if (kAddressSanitizer) GTEST_SKIP() << "a sanitizer build measures the sanitizer";
     std::string dir = make_temp_dir();
     std::vector<std::uint8_t> data = pattern_bytes(40 * kChunk + 5, 3);
     write_file(dir + "/m.001", data);
