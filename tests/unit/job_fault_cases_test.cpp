@@ -12,48 +12,9 @@
 #include "jobs/input.h"
 #include "jobs/jobs.h"
 #include "tests/support/reference.h"
+#include "tests/unit/captured_streams.h"
 
 namespace {
-
-// A job's two streams, captured in files.
-class CapturedStreams : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir = make_temp_dir();
-        init_run_state();
-        report = std::tmpfile();
-        status = std::tmpfile();
-        ReportStream = report;
-        StatusStream = status;
-    }
-
-    void TearDown() override {
-        set_input_faults({});
-        ReportStream = stdout;
-        StatusStream = stderr;
-        std::fclose(report);
-        std::fclose(status);
-    }
-
-    static std::string contents(std::FILE* file) {
-        std::fflush(file);
-        std::rewind(file);
-        std::string text;
-        char buffer[4096];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, file)) text.append(buffer, n);
-        return text;
-    }
-
-    std::vector<std::uint8_t> add_file(const std::string& name, std::size_t size, std::uint32_t seed) {
-        std::vector<std::uint8_t> data = pattern_bytes(size, seed);
-        write_file(dir + "/" + name, data);
-        return data;
-    }
-
-    std::string dir;
-    std::FILE* report = nullptr;
-    std::FILE* status = nullptr;
-};
 
 // Each reference costs a python3 start; the cases share their streams.
 const ReferenceDigests& digests_of(const std::vector<std::uint8_t>& data) {

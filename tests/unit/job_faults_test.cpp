@@ -8,63 +8,16 @@
 #include "cli/run_state.h"
 #include "jobs/jobs.h"
 #include "tests/support/reference.h"
+#include "tests/unit/captured_streams.h"
 
 namespace {
 
-// Runs a job with both streams captured in files.
-class JobFaults : public ::testing::Test {
+class JobFaults : public CapturedStreams {
 protected:
-    void SetUp() override {
-        dir = make_temp_dir();
-        init_run_state();
-        open_streams();
-    }
-
-    void TearDown() override {
-        set_input_faults({});
-        close_streams();
-    }
-
-    void open_streams() {
-        report = std::tmpfile();
-        status = std::tmpfile();
-        ReportStream = report;
-        StatusStream = status;
-    }
-
-    void close_streams() {
-        ReportStream = stdout;
-        StatusStream = stderr;
-        std::fclose(report);
-        std::fclose(status);
-    }
-
-    static std::string contents(std::FILE* file) {
-        std::fflush(file);
-        std::rewind(file);
-        std::string text;
-        char buffer[4096];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, file)) text.append(buffer, n);
-        return text;
-    }
-
-    std::string report_text() { return contents(report); }
-    std::string status_text() { return contents(status); }
-
-    std::vector<std::uint8_t> add_file(const std::string& name, std::size_t size, std::uint32_t seed) {
-        std::vector<std::uint8_t> data = pattern_bytes(size, seed);
-        write_file(dir + "/" + name, data);
-        return data;
-    }
-
     static std::string file_block(const std::string& path, const std::vector<std::uint8_t>& data) {
         ReferenceDigests d = reference_digests_of(data);
         return "\n File: " + path + "\n MD5        " + d.md5 + "\n SHA        " + d.sha1 + "\n";
     }
-
-    std::string dir;
-    std::FILE* report = nullptr;
-    std::FILE* status = nullptr;
 };
 
 TEST_F(JobFaults, PerFileGoesOnPastAMatchThatCannotBeOpened) {

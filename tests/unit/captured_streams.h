@@ -1,0 +1,64 @@
+// A job run in-process with both of its streams captured in files, and a
+// fresh directory for its inputs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/run_state.h"
+#include "jobs/input.h"
+#include "tests/support/reference.h"
+
+class CapturedStreams : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = make_temp_dir();
+        init_run_state();
+        open_streams();
+    }
+
+    void TearDown() override {
+        set_input_faults({});
+        close_streams();
+    }
+
+    // Fresh streams for a test that runs several jobs in turn.
+    void open_streams() {
+        report = std::tmpfile();
+        status = std::tmpfile();
+        ReportStream = report;
+        StatusStream = status;
+    }
+
+    void close_streams() {
+        ReportStream = stdout;
+        StatusStream = stderr;
+        std::fclose(report);
+        std::fclose(status);
+    }
+
+    static std::string contents(std::FILE* file) {
+        std::fflush(file);
+        std::rewind(file);
+        std::string text;
+        char buffer[4096];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, file)) text.append(buffer, n);
+        return text;
+    }
+
+    std::string report_text() { return contents(report); }
+    std::string status_text() { return contents(status); }
+
+    std::vector<std::uint8_t> add_file(const std::string& name, std::size_t size, std::uint32_t seed) {
+        std::vector<std::uint8_t> data = pattern_bytes(size, seed);
+        write_file(dir + "/" + name, data);
+        return data;
+    }
+
+    std::string dir;
+    std::FILE* report = nullptr;
+    std::FILE* status = nullptr;
+};
