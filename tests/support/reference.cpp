@@ -95,10 +95,6 @@ ReferenceDigests reference_digests_of(const std::vector<std::uint8_t>& data) {
     return digests;
 }
 
-std::string reference_file_digest(const std::string& algorithm, const std::string& path) {
-    return run_python(algorithm, path);
-}
-
 std::string reference_digest(const std::string& algorithm, const std::vector<std::uint8_t>& data) {
     std::string dir = make_temp_dir();
     std::string path = dir + "/data.bin";

@@ -9,8 +9,6 @@
 // "sha512" or "crc32" (8 digits), computed by python3.
 std::string reference_digest(const std::string& algorithm, const std::vector<std::uint8_t>& data);
 
-// The same for a file on disk (streams it, so it may be large).
-std::string reference_file_digest(const std::string& algorithm, const std::string& path);
 
 // The MD5 of each file, from one run of python3.
 std::vector<std::string> reference_md5s_of_files(const std::vector<std::string>& paths);
