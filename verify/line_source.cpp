@@ -42,11 +42,15 @@ bool ByteLineSource::next_line(std::string_view& line) {
                 continue;
             }
             if (length > 0 && start[length - 1] == '\r') --length;
+            if (length > longest_) {
+                length = longest_;
+                ++cut_lines_;
+            }
             line = std::string_view(start, length);
             return true;
         }
         scanned_ = available;
-        if (available >= longest_ && !skipping_) {
+        if (available > longest_ && !skipping_) {
             // Hand out the head of the line; its rest is dropped as it comes.
             line = std::string_view(start, longest_);
             skipping_ = true;

@@ -23,8 +23,8 @@ public:
 // Every LF ends a line and a CR right before it goes with it; a lone CR stays
 // in the line. A last line without LF counts when it is not empty. A line
 // longer than `longest` bytes comes out cut to its first `longest` bytes,
-// the rest of it skipped, so that memory stays within about `longest` plus
-// one read whatever the log holds.
+// the rest of it skipped, so that memory stays within `longest` plus one
+// read whatever the log holds.
 class ByteLineSource : public LineSource {
 public:
     using ReadBytes = std::function<std::size_t(char* buffer, std::size_t size)>;

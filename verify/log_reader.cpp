@@ -9,21 +9,22 @@ namespace {
 
 std::size_t index_of(HashAlgorithm algorithm) { return static_cast<std::size_t>(algorithm); }
 
-// The writer a line shows on its own, if any. The numbered pipe log comes
-// first: a log whose lines carry a line number is always that one.
+// The writer a line shows on its own, if any.
 bool kind_shown_by(std::string_view line, LogKind& kind) {
     struct Test {
         bool (*looks)(std::string_view);
         LogKind kind;
     };
     static constexpr Test kTests[] = {
-        {looks_numbered_pipe, LogKind::kNumberedPipe}, {looks_pipe, LogKind::kPipe},
-        {looks_dcfldd, LogKind::kDcfldd},              {looks_dc3dd, LogKind::kDc3dd},
-        {looks_ftk_imager, LogKind::kFtkImager},       {looks_guymager, LogKind::kGuymager},
+        {looks_pipe, LogKind::kPipe},
+        {looks_dcfldd, LogKind::kDcfldd},
+        {looks_dc3dd, LogKind::kDc3dd},
+        {looks_ftk_imager, LogKind::kFtkImager},
+        {looks_guymager, LogKind::kGuymager},
         {looks_checksum_list, LogKind::kChecksumList},
     };
+    if (line.size() > kLongestRecordLine) return false;
     for (const Test& test : kTests) {
-        if (test.kind != LogKind::kNumberedPipe && line.size() > kLongestRecordLine) break;
         if (test.looks(line)) {
             kind = test.kind;
             return true;
@@ -60,16 +61,24 @@ HashLogReader::HashLogReader(LineSource& source) : source_(source) {
 
 HashLogReader::~HashLogReader() = default;
 
+// The first line that shows a writer decides, but a line number anywhere
+// in the lines looked at makes it the numbered pipe log, so those are read
+// to their bound in any case.
 void HashLogReader::recognise() {
     std::string_view line;
+    bool shown = false;
     while (looked_at_ends_.size() < kRecognitionLines && looked_at_.size() < kRecognitionBytes) {
         if (!source_.next_line(line)) {
             source_done_ = true;
-            return;
+            break;
         }
         looked_at_.append(line);
         looked_at_ends_.push_back(looked_at_.size());
-        if (kind_shown_by(line, kind_)) return;
+        if (looks_numbered_pipe(line)) {
+            kind_ = LogKind::kNumberedPipe;
+            return;
+        }
+        if (!shown) shown = kind_shown_by(line, kind_);
     }
 }
 

@@ -21,9 +21,11 @@ struct LineFacts;
 class HashLogReader {
 public:
     // Looks at the first lines (at most kRecognitionLines lines or about
-    // kRecognitionBytes bytes) until one of them shows the writer; a log
-    // that shows none is a numbered pipe log. The lines looked at are kept
-    // and read again by the calls below.
+    // kRecognitionBytes bytes): the first that shows a writer decides, but
+    // a line that starts with a line number (a number, blanks, a number,
+    // then "|") makes it a numbered pipe log, and so does a log that shows
+    // no writer. The lines looked at are kept and read again by the calls
+    // below.
     static constexpr std::size_t kRecognitionLines = 1000;
     static constexpr std::size_t kRecognitionBytes = 256 * 1024;
     explicit HashLogReader(LineSource& source);

@@ -2,14 +2,27 @@
 // those of the "C" locale, whatever locale the process runs in.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
 #include "verify/log_model.h"
 
-bool is_digit(char c);
-bool is_hex_digit(char c);
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A table, not comparisons: digits and letters mix at random in a hash, and
+// a log of millions of lines would pay for every mispredicted branch.
+inline constexpr std::array<bool, 256> kHexDigitTable = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        table[static_cast<std::size_t>(c)] =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    }
+    return table;
+}();
+inline bool is_hex_digit(char c) { return kHexDigitTable[static_cast<unsigned char>(c)]; }
 
 // Without blanks, tabs, CR and other white space at either end.
 std::string_view trim(std::string_view text);

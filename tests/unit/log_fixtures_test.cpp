@@ -30,6 +30,7 @@ const Image kImages[] = {
     {"clean", 5 * 1024 * 1024 + 1536, 1},
     {"other", 5 * 1024 * 1024 + 1536, 2},
     {"odd", 3000300, 3},
+    {"tiny", 300, 4},
 };
 
 const Image& image_named(const std::string& name) {
@@ -159,6 +160,8 @@ const FixtureCase kWindowLogs[] = {
     {"dc3dd_all_2M.mlog", kDc3dd, "clean", 2 * kMiB, Unit::kSectors512, kMd5, kMd5 | kSha1 | kSha256 | kSha512, 0},
     {"dc3dd_md5_1000000_odd.hlog", kDc3dd, "odd", 1000000, Unit::kSectors512, kMd5, kMd5, 0},
     {"dc3dd_md5_1000000_odd.mlog", kDc3dd, "odd", 1000000, Unit::kSectors512, kMd5, kMd5, 0},
+    {"dc3dd_sha256_tiny.hlog", kDc3dd, "tiny", 2 * kMiB, Unit::kSectors512, kSha256, kSha256, 0},
+    {"dc3dd_sha256_tiny.mlog", kDc3dd, "tiny", 2 * kMiB, Unit::kSectors512, kSha256, kSha256, 0},
     {"dc3dd_md5_2M_ssz4096.hlog", kDc3dd, "clean", 2 * kMiB, Unit::kSectors4096, kMd5, kMd5, 0},
     {"dc3dd_md5_2M_ssz4096.mlog", kDc3dd, "clean", 2 * kMiB, Unit::kSectors4096, kMd5, kMd5, 0},
     {"dc3dd_md5_sha1_1000000_odd.log", kDc3dd, "odd", 1000000, Unit::kSectors512, kMd5, kMd5 | kSha1, 3000300},
