@@ -50,8 +50,9 @@ bool ByteLineSource::next_line(std::string_view& line) {
             return true;
         }
         scanned_ = available;
-        if (available > longest_ && !skipping_) {
-            // Hand out the head of the line; its rest is dropped as it comes.
+        // Past the longest line and the CR that may end it: hand out the
+        // head of the line; its rest is dropped as it comes.
+        if (available > longest_ + 1 && !skipping_) {
             line = std::string_view(start, longest_);
             skipping_ = true;
             ++cut_lines_;

@@ -41,9 +41,12 @@ public:
 
     // The next window of a pipe, dcfldd or dc3dd log, in the log's order;
     // false after the last, and always for the other kinds. Lines of one
-    // range in a row make one window with a digest per algorithm. A window
-    // that starts before an earlier one ends, holds no byte, or has two
-    // different digests of one algorithm comes out with its fault set.
+    // range in a row make one window with a digest per algorithm (dc3dd
+    // lists each algorithm's pieces apart, so its windows carry those of its
+    // first algorithm only: MD5 where it computed MD5). A window that starts
+    // before an earlier one ends, holds no byte, or has two different
+    // digests of one algorithm comes out with its fault set. `window` is
+    // overwritten; its strings' room is reused.
     bool next_window(Window& window);
 
     // The next file named by FTK Imager's segment list or by a checksum

@@ -40,6 +40,7 @@ const SplitCase kSplitCases[] = {
     {"NoBytes", "", 64, {}, 0},
     {"NulBytesStay", "x\0y\n\0\n"s, 64, {"x\0y"s, "\0"s}, 0},
     {"LineOfExactlyLongest", "abcd\nefgh", 4, {"abcd", "efgh"}, 0},
+    {"LineOfExactlyLongestWithCrLf", "abcd\r\nefgh\r\n", 4, {"abcd", "efgh"}, 0},
     {"LongerLineCutRestSkipped", "abcdefgh\r\nij\n", 4, {"abcd", "ij"}, 1},
     {"LongLastLineWithoutLf", "x\nabcdefghijk", 4, {"x", "abcd"}, 1},
     {"LongLineOverManyReads", std::string(100000, 'z') + "\nok\n", 10, {"zzzzzzzzzz", "ok"}, 1},

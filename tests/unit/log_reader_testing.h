@@ -1,5 +1,6 @@
-// Hash logs in memory for the reader tests, read through the same line
-// splitter as a file, and everything a reader hands out, gathered.
+// Hash logs in memory for the reader tests (and the reader's fuzz harness),
+// read through the same line splitter as a file, and everything a reader
+// hands out, gathered.
 #pragma once
 
 #include <algorithm>
@@ -41,13 +42,13 @@ struct ReadLog {
     Totals totals;
     ExpectedLength length;
     std::uint64_t unknown_lines = 0;
+    bool at_end = false;
+    std::uint64_t windows_read = 0;
 };
 
 // Reads the whole log the way the matcher will: the items first, then the
 // rest for the totals.
-inline ReadLog read_log(const std::string& bytes, std::size_t read_size = 4096) {
-    MemoryLog log(bytes, read_size);
-    HashLogReader reader(log.lines());
+inline ReadLog read_all(HashLogReader& reader) {
     ReadLog out;
     out.kind = reader.kind();
     Window window;
@@ -60,7 +61,16 @@ inline ReadLog read_log(const std::string& bytes, std::size_t read_size = 4096) 
     out.totals = reader.totals();
     out.length = reader.expected_length();
     out.unknown_lines = reader.unknown_lines();
+    out.at_end = reader.at_end();
+    out.windows_read = reader.windows_read();
     return out;
+}
+
+inline ReadLog read_log(const std::string& bytes, std::size_t read_size = 4096,
+                        std::size_t longest = ByteLineSource::kLongestLine) {
+    MemoryLog log(bytes, read_size, longest);
+    HashLogReader reader(log.lines());
+    return read_all(reader);
 }
 
 inline const Total& total_of(const ReadLog& log, HashAlgorithm algorithm) {
