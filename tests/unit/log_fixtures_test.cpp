@@ -262,7 +262,7 @@ TEST(WindowLogs, GiveExactlyTheirWindowsAndTotals) {
     }
 }
 
-// ---- logs cut short --------------------------------------------------------------
+// ---- logs cut short, and lines of no known shape ------------------------------
 
 // Two whole lines (window 0 in md5 and sha1) and half of the third: the cut
 // md5 line of window 1 is no line of the format, and there are no totals.
@@ -291,6 +291,21 @@ TEST(CutLogs, Dc3ddLogCutInsideAPiece) {
               reference().digests("clean", HashAlgorithm::kMd5, {{0, 2 * kMiB}})[0]);
     EXPECT_EQ(log.unknown_lines, 1u);
     expect_totals(log, "clean", kMd5);
+}
+
+// dcfldd's totalhashformat= of the user's own: the windows as ever, and a
+// total line that is none of the known ones.
+TEST(CutLogs, PipeLogWithTotalFormatOfItsOwn) {
+    ReadLog log = read_log(fixture("dcfldd_pipe_md5_w2M_totalformat.log"));
+    EXPECT_EQ(log.kind, LogKind::kPipe);
+    const Ranges ranges = windows_of(image_named("clean").length, 2 * kMiB);
+    std::vector<std::string> expected = reference().digests("clean", HashAlgorithm::kMd5, ranges);
+    ASSERT_EQ(log.windows.size(), ranges.size());
+    for (std::size_t k = 0; k < ranges.size(); ++k) {
+        EXPECT_EQ(upper(log.windows[k].hash(HashAlgorithm::kMd5)), expected[k]);
+    }
+    EXPECT_EQ(log.unknown_lines, 1u);
+    expect_totals(log, "clean", 0);
 }
 
 // ---- totals and names: FTK Imager, Guymager, checksum lists -------------------------
