@@ -56,6 +56,18 @@ void add_message_bits(Word& low, Word& high, std::uint64_t bytes) {
     high += static_cast<Word>(bytes >> (kWordBits - 3));
 }
 
+// The part of the traits shared by the engines that keep their bit count in
+// two words, `bits_low` and `bits_high` (MD5, SHA-1, SHA-384/512).
+template <class StateType, std::size_t kBlock, std::size_t kLength>
+struct SplitCountTraits {
+    using State = StateType;
+    static constexpr std::size_t kBlockSize = kBlock;
+    static constexpr std::size_t kLengthSize = kLength;
+
+    static std::size_t pending(const State& state) { return (state.bits_low >> 3) % kBlockSize; }
+    static void count(State& state, std::size_t bytes) { add_message_bits(state.bits_low, state.bits_high, bytes); }
+};
+
 template <class Traits>
 void md_update(typename Traits::State& state, const void* data, std::size_t length) {
     if (length == 0) return;

@@ -56,17 +56,7 @@ void compress(std::uint32_t chain[5], const std::uint8_t* block) {
 
 // The bit count is 64 bits in two 32-bit halves; the length goes in high
 // word first.
-struct Sha1Traits {
-    using State = Sha1State;
-    static constexpr std::size_t kBlockSize = 64;
-    static constexpr std::size_t kLengthSize = 8;
-
-    static std::size_t pending(const State& state) { return (state.bits_low >> 3) % kBlockSize; }
-
-    static void count(State& state, std::size_t bytes) {
-        add_message_bits(state.bits_low, state.bits_high, bytes);
-    }
-
+struct Sha1Traits : SplitCountTraits<Sha1State, 64, 8> {
     static void write_length(std::uint8_t* at, const State& state) {
         store_be32(at, state.bits_high);
         store_be32(at + 4, state.bits_low);

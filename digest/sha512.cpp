@@ -112,14 +112,7 @@ void reset_with(Sha512State& state, const std::uint64_t (&initial)[8]) {
 
 // A 128-bit bit count in two 64-bit halves; the length goes in high half
 // first, each half high byte first.
-struct Sha512Traits {
-    using State = Sha512State;
-    static constexpr std::size_t kBlockSize = 128;
-    static constexpr std::size_t kLengthSize = 16;
-
-    static std::size_t pending(const State& state) { return (state.bits_low >> 3) % kBlockSize; }
-    static void count(State& state, std::size_t bytes) { add_message_bits(state.bits_low, state.bits_high, bytes); }
-
+struct Sha512Traits : SplitCountTraits<Sha512State, 128, 16> {
     static void write_length(std::uint8_t* at, const State& state) {
         store_be64(at, state.bits_high);
         store_be64(at + 8, state.bits_low);
