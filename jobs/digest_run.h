@@ -9,6 +9,7 @@
 #include "digest/md5.h"
 #include "digest/sha1.h"
 #include "digest/sha2_stream.h"
+#include "jobs/run_settings.h"
 
 // One engine of a stream, for handing chunks to the engines one at a time.
 enum class Engine : std::uint8_t { kCrc, kWholeMd5, kSegmentMd5, kSha1, kSha256, kSha384, kSha512 };
@@ -19,6 +20,11 @@ struct DigestChoice {
     std::uint32_t sha2_select = 0;  // kSha256Bit | kSha384Bit | kSha512Bit
     bool segments = false;          // merge mode: an MD5 per segment too
 };
+
+// The digests the settings ask for; `segments` in merge mode.
+inline DigestChoice digest_choice(const RunSettings& settings, bool segments) {
+    return DigestChoice{settings.crc_on != 0, settings.sha2_select, segments};
+}
 
 // The finished texts of a stream, upper-case hex; "" for an engine the
 // stream did not run.

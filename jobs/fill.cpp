@@ -30,7 +30,7 @@ int hash_fill_stream(const RunSettings& settings, RunOutput& out) {
     }
     std::fprintf(out.status, "char %d: \n", settings.fill_value);
 
-    StreamFeeder feeder(DigestChoice{settings.crc_on != 0, settings.sha2_select, false});
+    StreamFeeder feeder(digest_choice(settings, false));
     // No engine writes into the chunk, so the fill bytes are laid down once.
     const std::vector<std::uint8_t> chunk_bytes(kChunkSize, static_cast<std::uint8_t>(settings.fill_value));
     std::int64_t total = 0;

@@ -129,7 +129,7 @@ int merge_segments(const RunSettings& settings, RunOutput& out, const HashLog* l
     } else if (!log && !settings.verify_path.empty()) {
         progress.unread_log = settings.verify_path;
     }
-    StreamFeeder feeder(DigestChoice{settings.crc_on != 0, settings.sha2_select, true});
+    StreamFeeder feeder(digest_choice(settings, true));
     const std::string& pattern = settings.pattern_path;
     std::vector<std::string> extensions = list_segment_extensions(pattern);
     if (extensions.empty()) {

@@ -24,7 +24,7 @@ int hash_matching_files(const RunSettings& settings, RunOutput& out) {
     const std::string& pattern = settings.pattern_path;
     platform::PathParts parts = platform::split_path(pattern);
     std::string prefix = parts.drive + parts.directory;
-    StreamFeeder feeder(DigestChoice{settings.crc_on != 0, settings.sha2_select, false});
+    StreamFeeder feeder(digest_choice(settings, false));
     int status = kExitSuccess;
     bool matched = platform::list_matches(pattern, [&](const platform::DirEntry& entry) {
         Input input = open_input(prefix + entry.name);
