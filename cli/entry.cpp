@@ -1,41 +1,123 @@
 #include "cli/entry.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <optional>
+#include <memory>
 
 #include "cli/parser.h"
 #include "cli/run_header.h"
-#include "cli/run_state.h"
 #include "cli/usage.h"
+#include "digest/text.h"
+#include "jobs/exit_status.h"
 #include "jobs/jobs.h"
+#include "platform/platform.h"
+#include "verify/hashlog.h"
 
 namespace {
 
-int run_mode() {
-    if (RunSettings.per_file_on) return hash_matching_files();
-    if (RunSettings.merge_on) return merge_segments();
-    return hash_fill_stream(RunSettings.fill_value, RunSettings.fill_sectors, RunSettings.fill_bytes);
+// What the run has open besides the standard streams.
+struct OpenFiles {
+    std::unique_ptr<HashLog> log;  // read whole, or refused as too large
+
+    bool log_refused() const { return log && log->load() == HashLog::Load::kTooLarge; }
+};
+
+// The report file replaces the one before it, which is created but receives
+// nothing; false when it cannot be opened.
+bool open_report(const std::string& path, RunOutput& out) {
+    std::FILE* report = platform::open_text_file(path, "a+");
+    if (!report) {
+        std::fprintf(out.status, "\nCan't open report file %s\n", path.c_str());
+        return false;
+    }
+    if (out.report != stdout) std::fclose(out.report);
+    out.report = report;
+    return true;
+}
+
+// Reads the hash log whole. A log that cannot be opened is said on
+// standard output, with a pause to let it be read; the run goes on without
+// it. A later -v replaces an earlier one.
+void open_hash_log(const std::string& path, OpenFiles& files, RunOutput& out) {
+    files.log.reset();
+    std::FILE* stream = platform::file_exists(path) ? platform::open_text_file(path, "rb") : nullptr;
+    if (!stream) {
+        std::printf("\nCan't open verify file %s", path.c_str());
+        std::fflush(stdout);
+        pause_seconds(3);
+        return;
+    }
+    files.log = std::make_unique<HashLog>(stream);
+    std::fclose(stream);
+    if (files.log->load() == HashLog::Load::kTooLarge) {
+        std::fprintf(out.status, "\nCan't read verify file %s: it is larger than %s bytes\n", path.c_str(),
+                     count_text(static_cast<std::int64_t>(HashLog::kMaxBytes)).c_str());
+    }
+}
+
+// Opens what the options named, in their order; false when a report file
+// could not be opened, which refuses the command line.
+bool open_named_files(const CommandLine& line, OpenFiles& files, RunOutput& out) {
+    for (const NamedFile& file : line.files) {
+        if (file.kind == NamedFile::Kind::kReport) {
+            if (!open_report(file.path, out)) return false;
+        } else {
+            open_hash_log(file.path, files, out);
+        }
+    }
+    return true;
+}
+
+int end_early(const EarlyEnd& end, RunOutput& out) {
+    switch (end.kind) {
+    case EarlyEnd::Kind::kUsage: return show_usage();
+    case EarlyEnd::Kind::kSha2Notice: print_sha2_notice(); return end.status;
+    case EarlyEnd::Kind::kMessage: break;
+    }
+    std::fwrite(end.message.data(), 1, end.message.size(), end.to_stdout ? stdout : out.status);
+    return end.status;
+}
+
+int run_mode(const RunSettings& settings, RunOutput& out, const HashLog* log) {
+    if (settings.per_file_on) return hash_matching_files(settings, out);
+    if (settings.merge_on) return merge_segments(settings, out, log);
+    return hash_fill_stream(settings, out);
 }
 
 // A report that did not reach its file is a failure, however well the
 // hashing went.
-int finish_report(int status) {
-    bool failed = std::fflush(ReportStream) != 0 || std::ferror(ReportStream) != 0;
-    if (ReportStream != stdout) failed = std::fclose(ReportStream) != 0 || failed;
-    ReportStream = stdout;
+int finish_report(int status, RunOutput& out, const std::string& output_path) {
+    bool failed = std::fflush(out.report) != 0 || std::ferror(out.report) != 0;
+    if (out.report != stdout) failed = std::fclose(out.report) != 0 || failed;
+    out.report = stdout;
     if (!failed) return status;
-    std::fprintf(StatusStream, "\nCan't write the report%s%s\n",
-                 RunSettings.output_path.empty() ? "" : " to ", RunSettings.output_path.c_str());
-    return kIncompleteRun;
+    std::fprintf(out.status, "\nCan't write the report%s%s\n", output_path.empty() ? "" : " to ",
+                 output_path.c_str());
+    return kExitIncomplete;
 }
 
 }  // namespace
 
 int run_program(int argc, char** argv) {
     if (argc < 2) return show_usage();
-    init_run_state();
-    ReportStream = stdout;
-    if (std::optional<int> end = parse_command_line(argc, argv)) return finish_report(*end);
-    if (RunSettings.header_on) write_run_header(argc, argv);
-    return finish_report(run_mode());
+    CommandLine line = parse_command_line(argc, argv);
+    RunOutput out;
+    OpenFiles files;
+    if (!open_named_files(line, files, out)) return finish_report(kExitRefused, out, line.settings.output_path);
+    if (line.end) return finish_report(end_early(*line.end, out), out, line.settings.output_path);
+
+    RunSettings& settings = line.settings;
+    settings.verify_on = files.log && !files.log_refused();
+    if (settings.header_on) write_run_header(argc, argv, out);
+    int status = run_mode(settings, out, files.log.get());
+    if (files.log_refused()) status = std::max(status, kExitIncomplete);
+    return finish_report(status, out, settings.output_path);
+}
+
+void pause_seconds(int seconds) {
+    if (seconds <= 0) return;
+    std::uint64_t start = platform::steady_milliseconds();
+    while ((platform::steady_milliseconds() - start) * 0.001 < seconds) {
+        platform::sleep_milliseconds(10);
+    }
 }

@@ -5,14 +5,17 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 
-#include "cli/run_state.h"
-#include "cli/usage.h"
+#include "jobs/exit_status.h"
 #include "platform/platform.h"
 
 namespace {
 
-constexpr int kRefused = 1;
+// The words end the run with exit status 1.
+EarlyEnd refusal(std::string message, bool to_stdout = false) {
+    return EarlyEnd{EarlyEnd::Kind::kMessage, std::move(message), to_stdout, kExitRefused};
+}
 
 bool is_value_letter(char letter) {
     return std::strchr("cfFmoOrRsStTvV", letter) != nullptr;
@@ -23,17 +26,9 @@ bool takes_file_name(char letter) {
     return std::strchr("oOrR", letter) != nullptr;
 }
 
-std::optional<int> refuse_long_path(const std::string& value) {
-    std::fprintf(StatusStream, "\npath too long (at most %zu characters): %s\n",
-                 platform::max_path_chars(), value.c_str());
-    return kRefused;
-}
-
-std::optional<int> set_pattern(const char* value) {
-    std::optional<std::string> path = platform::full_path(value);
-    if (!path) return refuse_long_path(value);
-    RunSettings.pattern_path = *path;
-    return std::nullopt;
+EarlyEnd refuse_long_path(const std::string& value) {
+    return refusal("\npath too long (at most " + std::to_string(platform::max_path_chars()) +
+                   " characters): " + value + "\n");
 }
 
 // Leading decimal digits; a number past 32 bits wraps, so the fill byte is
@@ -64,15 +59,6 @@ std::int64_t signed_count(const char* value) {
                                : static_cast<std::int64_t>(magnitude);
 }
 
-std::optional<int> set_fill_value(const char* value) {
-    if (!std::isdigit(static_cast<unsigned char>(value[0]))) {
-        std::printf("\nthe -c option requires a decimal value, not %c\n", value[0]);
-        return kRefused;
-    }
-    RunSettings.fill_value = leading_decimal(value);
-    return std::nullopt;
-}
-
 bool is_stdout_name(const char* value) {
     const char* word = "stdout";
     for (; *value && *word; ++value, ++word) {
@@ -81,129 +67,127 @@ bool is_stdout_name(const char* value) {
     return *value == '\0' && *word == '\0';
 }
 
-std::optional<int> open_report(const char* value) {
-    if (is_stdout_name(value)) return std::nullopt;
-    std::optional<std::string> path = platform::full_path(value);
-    if (!path) return refuse_long_path(value);
-    std::FILE* report = platform::open_text_file(*path, "a+");
-    if (!report) {
-        std::fprintf(StatusStream, "\nCan't open report file %s\n", path->c_str());
-        return kRefused;
-    }
-    if (ReportStream != stdout) std::fclose(ReportStream);
-    RunSettings.output_path = *path;
-    ReportStream = report;
-    return std::nullopt;
-}
+// Reads the words into a CommandLine; each step records what it found and
+// returns an EarlyEnd when the words end the run there.
+class Parser {
+public:
+    CommandLine line;
 
-std::optional<int> open_hash_log(const char* value) {
-    std::optional<std::string> path = platform::full_path(value);
-    if (!path) return refuse_long_path(value);
-    RunSettings.verify_on = 1;
-    RunSettings.verify_path = *path;
-    RunSettings.verify_stream = nullptr;
-    if (platform::file_exists(*path)) {
-        RunSettings.verify_stream = platform::open_text_file(*path, "rb");
+    std::optional<EarlyEnd> set_pattern(const char* value) {
+        std::optional<std::string> path = platform::full_path(value);
+        if (!path) return refuse_long_path(value);
+        line.settings.pattern_path = *path;
+        return std::nullopt;
     }
-    if (!RunSettings.verify_stream) {
-        RunSettings.verify_on = 0;
-        std::printf("\nCan't open verify file %s", path->c_str());
-        std::fflush(stdout);
-        pause_seconds(3);
-    }
-    return std::nullopt;
-}
 
-std::optional<int> set_recovery_name(const char* value) {
-    if (std::strlen(value) > platform::max_path_chars()) return refuse_long_path(value);
-    RunSettings.recovery_on = 1;
-    RunSettings.recovery_name = value;
-    return std::nullopt;
-}
-
-std::optional<int> apply_value(char letter, const char* value) {
-    switch (letter) {
-        case 'c': return set_fill_value(value);
-        case 'f':
-        case 'F': RunSettings.per_file_on = 1; return set_pattern(value);
-        case 'm': RunSettings.merge_on = 1; return set_pattern(value);
-        case 'O': RunSettings.header_on = 1; return open_report(value);
-        case 'o': return open_report(value);
-        case 'r':
-        case 'R': return set_recovery_name(value);
-        case 's':
-        case 'S': RunSettings.fill_sectors = signed_count(value); return std::nullopt;
-        case 't':
-        case 'T': RunSettings.fill_bytes = signed_count(value); return std::nullopt;
-        default: return open_hash_log(value);  // v, V
+    // Acts on the letters of one option word. `next` is the index of the
+    // word after it and moves past a detached value.
+    std::optional<EarlyEnd> parse_option_word(int argc, char** argv, int& next) {
+        const char* word = argv[next - 1];
+        for (const char* letter = word + 1; *letter; ++letter) {
+            if (std::optional<std::uint32_t> bit = digest_bit(*letter)) {
+                line.settings.sha2_select |= *bit;
+                return std::nullopt;  // a digest letter ends its word
+            }
+            if (*letter == 'C') {
+                line.settings.crc_on = 1;
+                continue;
+            }
+            if (*letter == '@') return EarlyEnd{EarlyEnd::Kind::kSha2Notice, "", true, kExitRefused};
+            if (!is_value_letter(*letter)) return EarlyEnd{EarlyEnd::Kind::kUsage, "", true, kExitSuccess};
+            if (letter[1] != '\0') return apply_value(*letter, letter + 1);
+            if (next >= argc) return refusal(std::string("\nthe -") + *letter + " option requires a value\n");
+            const char* value = argv[next++];
+            if (takes_file_name(*letter) && value[0] == '-') {
+                return refusal(std::string("\nthe -") + *letter + " option requires a file name, not " + value +
+                               "\n");
+            }
+            return apply_value(*letter, value);
+        }
+        return std::nullopt;
     }
-}
 
-std::optional<std::uint32_t> digest_bit(char letter) {
-    switch (letter) {
-        case '2': return kSha256Bit;
-        case '3': return kSha384Bit;
-        case '5': return kSha512Bit;
-        default: return std::nullopt;
+private:
+    static std::optional<std::uint32_t> digest_bit(char letter) {
+        switch (letter) {
+            case '2': return kSha256Bit;
+            case '3': return kSha384Bit;
+            case '5': return kSha512Bit;
+            default: return std::nullopt;
+        }
     }
-}
 
-// Acts on the letters of one option word. `next` is the index of the word
-// after it and moves past a detached value.
-std::optional<int> parse_option_word(int argc, char** argv, int& next) {
-    const char* word = argv[next - 1];
-    for (const char* letter = word + 1; *letter; ++letter) {
-        if (std::optional<std::uint32_t> bit = digest_bit(*letter)) {
-            RunSettings.sha2_select |= *bit;
-            return std::nullopt;  // a digest letter ends its word
+    std::optional<EarlyEnd> apply_value(char letter, const char* value) {
+        RunSettings& s = line.settings;
+        switch (letter) {
+            case 'c': return set_fill_value(value);
+            case 'f':
+            case 'F': s.per_file_on = 1; return set_pattern(value);
+            case 'm': s.merge_on = 1; return set_pattern(value);
+            case 'O': s.header_on = 1; return name_report(value);
+            case 'o': return name_report(value);
+            case 'r':
+            case 'R': return set_recovery_name(value);
+            case 's':
+            case 'S': s.fill_sectors = signed_count(value); return std::nullopt;
+            case 't':
+            case 'T': s.fill_bytes = signed_count(value); return std::nullopt;
+            default: return name_hash_log(value);  // v, V
         }
-        if (*letter == 'C') {
-            RunSettings.crc_on = 1;
-            continue;
-        }
-        if (*letter == '@') {
-            print_sha2_notice();
-            return kRefused;
-        }
-        if (!is_value_letter(*letter)) return show_usage();
-        if (letter[1] != '\0') return apply_value(*letter, letter + 1);
-        if (next >= argc) {
-            std::fprintf(StatusStream, "\nthe -%c option requires a value\n", *letter);
-            return kRefused;
-        }
-        const char* value = argv[next++];
-        if (takes_file_name(*letter) && value[0] == '-') {
-            std::fprintf(StatusStream, "\nthe -%c option requires a file name, not %s\n",
-                         *letter, value);
-            return kRefused;
-        }
-        return apply_value(*letter, value);
     }
-    return std::nullopt;
-}
+
+    std::optional<EarlyEnd> set_fill_value(const char* value) {
+        if (!std::isdigit(static_cast<unsigned char>(value[0]))) {
+            return refusal(std::string("\nthe -c option requires a decimal value, not ") + value[0] + "\n", true);
+        }
+        line.settings.fill_value = leading_decimal(value);
+        return std::nullopt;
+    }
+
+    // "stdout" in any letter case leaves the report where it is.
+    std::optional<EarlyEnd> name_report(const char* value) {
+        if (is_stdout_name(value)) return std::nullopt;
+        std::optional<std::string> path = platform::full_path(value);
+        if (!path) return refuse_long_path(value);
+        line.settings.output_path = *path;
+        line.files.push_back(NamedFile{NamedFile::Kind::kReport, *path});
+        return std::nullopt;
+    }
+
+    std::optional<EarlyEnd> name_hash_log(const char* value) {
+        std::optional<std::string> path = platform::full_path(value);
+        if (!path) return refuse_long_path(value);
+        line.settings.verify_on = 1;
+        line.settings.verify_path = *path;
+        line.files.push_back(NamedFile{NamedFile::Kind::kHashLog, *path});
+        return std::nullopt;
+    }
+
+    std::optional<EarlyEnd> set_recovery_name(const char* value) {
+        if (std::strlen(value) > platform::max_path_chars()) return refuse_long_path(value);
+        line.settings.recovery_on = 1;
+        line.settings.recovery_name = value;
+        return std::nullopt;
+    }
+};
 
 }  // namespace
 
-std::optional<int> parse_command_line(int argc, char** argv) {
-    RunSettings.pattern_path.clear();
-    RunSettings.sha2_select = 0;
+CommandLine parse_command_line(int argc, char** argv) {
+    Parser parser;
     if (argc == 2 && argv[1][0] != '-') {
-        RunSettings.per_file_on = 1;
-        return set_pattern(argv[1]);
+        parser.line.settings.per_file_on = 1;
+        parser.line.end = parser.set_pattern(argv[1]);
+        return parser.line;
     }
     int index = 1;
     while (index < argc && argv[index][0] != '-') ++index;  // leading words are ignored
     while (index < argc && argv[index][0] == '-') {
         ++index;
-        if (std::optional<int> end = parse_option_word(argc, argv, index)) return end;
+        if (std::optional<EarlyEnd> end = parser.parse_option_word(argc, argv, index)) {
+            parser.line.end = std::move(end);
+            break;
+        }
     }
-    return std::nullopt;
-}
-
-void pause_seconds(int seconds) {
-    if (seconds <= 0) return;
-    std::uint64_t start = platform::steady_milliseconds();
-    while ((platform::steady_milliseconds() - start) * 0.001 < seconds) {
-        platform::sleep_milliseconds(10);
-    }
+    return parser.line;
 }

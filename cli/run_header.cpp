@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cstdio>
 
-#include "cli/run_state.h"
 #include "platform/platform.h"
 
 std::string zone_abbreviation(const std::string& name) {
@@ -50,7 +49,7 @@ std::string run_header_text(const ClockAndZone& clock, int argc, char** argv, bo
     return text + "\n\n";
 }
 
-void write_run_header(int argc, char** argv) {
-    std::string text = run_header_text(read_clock_and_zone(), argc, argv, ReportStream != stdout);
-    std::fputs(text.c_str(), ReportStream);
+void write_run_header(int argc, char** argv, RunOutput& out) {
+    std::string text = run_header_text(read_clock_and_zone(), argc, argv, out.report != stdout);
+    std::fputs(text.c_str(), out.report);
 }

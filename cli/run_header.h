@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "jobs/run_settings.h"
+
 struct ClockAndZone {
     std::string gmt_time;        // 24-character ctime layout, "" if it cannot be formed
     std::string local_time;
@@ -24,4 +26,6 @@ ClockAndZone read_clock_and_zone();
 // the command-line words, then an empty line.
 std::string run_header_text(const ClockAndZone& clock, int argc, char** argv, bool to_file);
 
-void write_run_header(int argc, char** argv);
+// Writes the header to the report; the command-line words only when the
+// report goes to a file.
+void write_run_header(int argc, char** argv, RunOutput& out);

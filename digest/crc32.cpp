@@ -2,7 +2,9 @@
 
 #include <array>
 
+#include "digest/bytes.h"
 #include "digest/dispatch.h"
+#include "digest/text.h"
 
 namespace {
 
@@ -31,11 +33,6 @@ constexpr std::array<CrcTable, 16> make_tables() {
 
 constexpr std::array<CrcTable, 16> kTables = make_tables();
 
-std::uint32_t load_le32(const std::uint8_t* bytes) {
-    return std::uint32_t{bytes[0]} | (std::uint32_t{bytes[1]} << 8) | (std::uint32_t{bytes[2]} << 16) |
-           (std::uint32_t{bytes[3]} << 24);
-}
-
 // The four bytes of `word` (low byte first in the stream), looked up in the
 // tables for stream positions `first`, first + 1, first + 2, first + 3.
 std::uint32_t fold_word(std::uint32_t word, int first) {
@@ -61,7 +58,7 @@ std::uint32_t crc32_update(std::size_t length, std::uint32_t value, const void* 
 }
 
 CrcText crc_text(std::uint32_t value) {
-    CrcText text{};
-    for (int position = 7; position >= 0; --position, value >>= 4) text[position] = "0123456789ABCDEF"[value & 0xF];
-    return text;
+    std::uint8_t bytes[4];
+    store_be32(bytes, value);  // most significant digit first
+    return hex_text(bytes);
 }

@@ -3,28 +3,14 @@
 #include <bit>
 #include <cstring>
 
-#include "digest/block_buffer.h"
+#include "digest/bytes.h"
 #include "digest/dispatch.h"
-
-Md5State WholeMd5;
-Md5State SegmentMd5;
+#include "digest/text.h"
+#include "digest/md_frame.h"
 
 namespace {
 
 constexpr std::uint32_t kInitialChain[4] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476};
-
-std::uint32_t load_le32(const std::uint8_t* bytes) {
-    std::uint32_t word;
-    std::memcpy(&word, bytes, 4);
-    if constexpr (std::endian::native == std::endian::big) {
-        word = (word >> 24) | ((word >> 8) & 0xFF00) | ((word << 8) & 0xFF0000) | (word << 24);
-    }
-    return word;
-}
-
-void store_le32(std::uint8_t* bytes, std::uint32_t word) {
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(word >> (8 * i));
-}
 
 // One step is a = b + rotl(a + f(b, c, d) + x + k, s). The step is a chain of
 // dependent operations through b, so each function keeps the part that
@@ -138,21 +124,16 @@ void compress(std::uint32_t chain[4], const std::uint8_t* block) {
     chain[3] += d;
 }
 
-// Adds `length` bytes to the 64-bit bit count kept as two 32-bit halves.
-void count_bytes(Md5State& state, std::size_t length) {
-    std::uint64_t bits = (std::uint64_t{state.bits_high} << 32) | state.bits_low;
-    bits += static_cast<std::uint64_t>(length) << 3;
-    state.bits_low = static_cast<std::uint32_t>(bits);
-    state.bits_high = static_cast<std::uint32_t>(bits >> 32);
-}
+// The bit count is 64 bits in two 32-bit halves; the length goes in low
+// word first.
+struct Md5Traits : SplitCountTraits<Md5State, 64, 8> {
+    static void write_length(std::uint8_t* at, const State& state) {
+        store_le32(at, state.bits_low);
+        store_le32(at + 4, state.bits_high);
+    }
 
-std::size_t pending_bytes(const Md5State& state) {
-    return (state.bits_low >> 3) % 64;
-}
-
-char hex_digit(unsigned value) {
-    return "0123456789ABCDEF"[value & 0xF];
-}
+    static Md5Blocks kernel() { return digest_kernels().md5.run; }
+};
 
 }  // namespace
 
@@ -167,52 +148,12 @@ void md5_init(Md5State& state) {
 }
 
 void md5_update(Md5State& state, const void* data, std::size_t length) {
-    if (length == 0) return;
-    const Md5Blocks run = digest_kernels().md5.run;
-    const std::size_t pending = pending_bytes(state);
-    count_bytes(state, length);
-    add_to_blocks(state.block, pending, static_cast<const std::uint8_t*>(data), length,
-                  [&](const std::uint8_t* blocks, std::size_t count) { run(state.chain, blocks, count); });
+    md_update<Md5Traits>(state, data, length);
 }
 
 void md5_final(Md5State& state) {
-    const std::size_t pending = pending_bytes(state);
-
-    // The pad is 0x80, zeros up to 56 mod 64, then the bit count, low word first.
-    std::uint8_t tail[128] = {};
-    std::memcpy(tail, state.block, pending);
-    tail[pending] = 0x80;
-    const std::size_t tail_size = pending < 56 ? 64 : 128;
-    store_le32(tail + tail_size - 8, state.bits_low);
-    store_le32(tail + tail_size - 4, state.bits_high);
-    digest_kernels().md5.run(state.chain, tail, tail_size / 64);
-
+    md_pad<Md5Traits>(state);
     for (int i = 0; i < 4; ++i) store_le32(state.digest + 4 * i, state.chain[i]);
 }
 
-void start_whole_md5() {
-    WholeMd5 = Md5State{};
-    md5_init(WholeMd5);
-}
-
-void start_segment_md5() {
-    SegmentMd5 = Md5State{};
-    md5_init(SegmentMd5);
-}
-
-Md5Text md5_text(const Md5State& state) {
-    Md5Text text{};
-    for (int i = 0; i < 16; ++i) {
-        text[2 * i] = hex_digit(state.digest[i] >> 4);
-        text[2 * i + 1] = hex_digit(state.digest[i]);
-    }
-    return text;
-}
-
-Md5Text whole_md5_text() {
-    return md5_text(WholeMd5);
-}
-
-Md5Text segment_md5_text() {
-    return md5_text(SegmentMd5);
-}
+Md5Text md5_text(const Md5State& state) { return hex_text(state.digest); }

@@ -1,4 +1,4 @@
-// MD5 (RFC 1321) and the two process-wide MD5 streams of a job.
+// MD5 (RFC 1321).
 #pragma once
 
 #include <array>
@@ -16,16 +16,9 @@ struct Md5State {
 // 32 upper-case hex digits and a terminator.
 using Md5Text = std::array<char, 33>;
 
+// Starts a stream; `digest` stays as it is until md5_final.
 void md5_init(Md5State& state);
 void md5_update(Md5State& state, const void* data, std::size_t length);
+// Pads, compresses the last block or two and writes `state.digest`.
 void md5_final(Md5State& state);
-
-// The whole stream of the current job, and the current segment (merge mode).
-extern Md5State WholeMd5;
-extern Md5State SegmentMd5;
-
-void start_whole_md5();
-void start_segment_md5();
-Md5Text whole_md5_text();
-Md5Text segment_md5_text();
 Md5Text md5_text(const Md5State& state);

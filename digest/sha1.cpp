@@ -3,24 +3,13 @@
 #include <bit>
 #include <cstring>
 
-#include "digest/block_buffer.h"
+#include "digest/bytes.h"
 #include "digest/dispatch.h"
-
-Sha1State RunSha1;
-Sha1DigestBytes Sha1Digest;
+#include "digest/md_frame.h"
 
 namespace {
 
 constexpr std::uint32_t kInitialChain[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
-
-std::uint32_t load_be32(const std::uint8_t* bytes) {
-    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
-           bytes[3];
-}
-
-void store_be32(std::uint8_t* bytes, std::uint32_t word) {
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(word >> (24 - 8 * i));
-}
 
 // The schedule lives in a local sixteen-word ring: word t replaces word t - 16.
 struct Schedule {
@@ -65,16 +54,16 @@ void compress(std::uint32_t chain[5], const std::uint8_t* block) {
     chain[4] += v.e;
 }
 
-void count_bytes(Sha1State& state, std::size_t length) {
-    std::uint64_t bits = (std::uint64_t{state.bits_high} << 32) | state.bits_low;
-    bits += static_cast<std::uint64_t>(length) << 3;
-    state.bits_low = static_cast<std::uint32_t>(bits);
-    state.bits_high = static_cast<std::uint32_t>(bits >> 32);
-}
+// The bit count is 64 bits in two 32-bit halves; the length goes in high
+// word first.
+struct Sha1Traits : SplitCountTraits<Sha1State, 64, 8> {
+    static void write_length(std::uint8_t* at, const State& state) {
+        store_be32(at, state.bits_high);
+        store_be32(at + 4, state.bits_low);
+    }
 
-std::size_t pending_bytes(const Sha1State& state) {
-    return (state.bits_low >> 3) % 64;
-}
+    static Sha1Blocks kernel() { return digest_kernels().sha1.run; }
+};
 
 }  // namespace
 
@@ -89,31 +78,11 @@ void sha1_init(Sha1State& state) {
 }
 
 void sha1_update(Sha1State& state, const void* data, std::size_t length) {
-    if (length == 0) return;
-    const Sha1Blocks run = digest_kernels().sha1.run;
-    const std::size_t pending = pending_bytes(state);
-    count_bytes(state, length);
-    add_to_blocks(state.block, pending, static_cast<const std::uint8_t*>(data), length,
-                  [&](const std::uint8_t* blocks, std::size_t count) { run(state.chain, blocks, count); });
+    md_update<Sha1Traits>(state, data, length);
 }
 
 void sha1_final(std::uint8_t digest[20], Sha1State& state) {
-    const std::size_t pending = pending_bytes(state);
-
-    // The pad is 0x80, zeros up to 56 mod 64, then the bit count, high word first.
-    std::uint8_t tail[128] = {};
-    std::memcpy(tail, state.block, pending);
-    tail[pending] = 0x80;
-    const std::size_t tail_size = pending < 56 ? 64 : 128;
-    store_be32(tail + tail_size - 8, state.bits_high);
-    store_be32(tail + tail_size - 4, state.bits_low);
-    digest_kernels().sha1.run(state.chain, tail, tail_size / 64);
-
+    md_pad<Sha1Traits>(state);
     for (int i = 0; i < 5; ++i) store_be32(digest + 4 * i, state.chain[i]);
     state = Sha1State{};
-}
-
-void start_sha1() {
-    Sha1Digest.fill(0);
-    sha1_init(RunSha1);
 }

@@ -1,4 +1,4 @@
-// SHA-1 (FIPS 180-1) and the one SHA-1 stream of a run.
+// SHA-1 (FIPS 180-1).
 #pragma once
 
 #include <array>
@@ -19,10 +19,3 @@ void sha1_init(Sha1State& state);
 void sha1_update(Sha1State& state, const void* data, std::size_t length);
 // Writes the digest, then clears the whole state to zero.
 void sha1_final(std::uint8_t digest[20], Sha1State& state);
-
-// The run's SHA-1 state and the digest of its last finished stream.
-extern Sha1State RunSha1;
-extern Sha1DigestBytes Sha1Digest;
-
-// Zeroes Sha1Digest and applies sha1_init to RunSha1.
-void start_sha1();

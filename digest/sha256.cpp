@@ -5,8 +5,10 @@
 #include <bit>
 #include <cstring>
 
-#include "digest/block_buffer.h"
+#include "digest/bytes.h"
 #include "digest/dispatch.h"
+#include "digest/text.h"
+#include "digest/md_frame.h"
 
 // Shared with the accelerated kernels.
 constexpr std::uint32_t kSha256RoundConstants[64] = {
@@ -25,24 +27,6 @@ namespace {
 constexpr std::uint32_t kInitialChain[8] = {
     0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19,
 };
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-std::uint32_t load_be32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
-}
-
-void store_be32(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v >> 24);
-    p[1] = static_cast<std::uint8_t>(v >> 16);
-    p[2] = static_cast<std::uint8_t>(v >> 8);
-    p[3] = static_cast<std::uint8_t>(v);
-}
-
-void store_be64(std::uint8_t* p, std::uint64_t v) {
-    store_be32(p, static_cast<std::uint32_t>(v >> 32));
-    store_be32(p + 4, static_cast<std::uint32_t>(v));
-}
 
 std::uint32_t big_sigma0(std::uint32_t x) { return std::rotr(x, 2) ^ std::rotr(x, 13) ^ std::rotr(x, 22); }
 std::uint32_t big_sigma1(std::uint32_t x) { return std::rotr(x, 6) ^ std::rotr(x, 11) ^ std::rotr(x, 25); }
@@ -96,6 +80,18 @@ void compress_block(std::uint32_t chain[8], const std::uint8_t* data) {
     chain[7] += h;
 }
 
+// One 64-bit bit count; the length goes in high byte first.
+struct Sha256Traits {
+    using State = Sha256State;
+    static constexpr std::size_t kBlockSize = 64;
+    static constexpr std::size_t kLengthSize = 8;
+
+    static std::size_t pending(const State& state) { return (state.bits >> 3) % kBlockSize; }
+    static void count(State& state, std::size_t bytes) { state.bits += static_cast<std::uint64_t>(bytes) << 3; }
+    static void write_length(std::uint8_t* at, const State& state) { store_be64(at, state.bits); }
+    static Sha256Blocks kernel() { return digest_kernels().sha256.run; }
+};
+
 }  // namespace
 
 void sha256_blocks_portable(std::uint32_t chain[8], const std::uint8_t* data, std::size_t blocks) {
@@ -113,27 +109,11 @@ void sha256_block(Sha256State& state, const std::uint8_t block[64]) {
 }
 
 void sha256_update(Sha256State& state, const void* data, std::size_t length) {
-    if (length == 0) return;
-    const Sha256Blocks run = digest_kernels().sha256.run;
-    const std::size_t used = (state.bits >> 3) % 64;
-    state.bits += static_cast<std::uint64_t>(length) << 3;
-    add_to_blocks(state.block, used, static_cast<const std::uint8_t*>(data), length,
-                  [&](const std::uint8_t* blocks, std::size_t count) { run(state.chain, blocks, count); });
+    md_update<Sha256Traits>(state, data, length);
 }
 
 void sha256_final(Sha256State& state, std::uint8_t digest[32]) {
-    const Sha256Blocks compress = digest_kernels().sha256.run;
-    std::size_t used = (state.bits >> 3) % 64;
-    state.block[used++] = 0x80;
-    if (used > 56) {
-        // No room for the length: it goes into one more block.
-        std::memset(state.block + used, 0, 64 - used);
-        compress(state.chain, state.block, 1);
-        used = 0;
-    }
-    std::memset(state.block + used, 0, 56 - used);
-    store_be64(state.block + 56, state.bits);
-    compress(state.chain, state.block, 1);
+    md_pad<Sha256Traits>(state);
     for (int i = 0; i < 8; ++i) store_be32(digest + 4 * i, state.chain[i]);
 }
 
@@ -144,9 +124,5 @@ void sha256_text(Sha256State& state, char* text) {
     }
     std::uint8_t digest[32];
     sha256_final(state, digest);
-    for (std::uint8_t byte : digest) {
-        *text++ = kHexDigits[byte >> 4];
-        *text++ = kHexDigits[byte & 0x0f];
-    }
-    *text = '\0';
+    write_hex(digest, sizeof digest, text);
 }

@@ -5,8 +5,10 @@
 #include <bit>
 #include <cstring>
 
-#include "digest/block_buffer.h"
+#include "digest/bytes.h"
 #include "digest/dispatch.h"
+#include "digest/text.h"
+#include "digest/md_frame.h"
 
 // Shared with the accelerated kernels.
 constexpr std::uint64_t kSha512RoundConstants[80] = {
@@ -43,21 +45,6 @@ constexpr std::uint64_t kSha384InitialChain[8] = {
     0xcbbb9d5dc1059ed8, 0x629a292a367cd507, 0x9159015a3070dd17, 0x152fecd8f70e5939,
     0x67332667ffc00b31, 0x8eb44a8768581511, 0xdb0c2e0d64f98fa7, 0x47b5481dbefa4fa4,
 };
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-std::uint64_t load_be64(const std::uint8_t* p) {
-    return std::uint64_t{p[0]} << 56 | std::uint64_t{p[1]} << 48 | std::uint64_t{p[2]} << 40 |
-           std::uint64_t{p[3]} << 32 | std::uint64_t{p[4]} << 24 | std::uint64_t{p[5]} << 16 |
-           std::uint64_t{p[6]} << 8 | p[7];
-}
-
-void store_be64(std::uint8_t* p, std::uint64_t v) {
-    for (int i = 7; i >= 0; --i) {
-        p[i] = static_cast<std::uint8_t>(v);
-        v >>= 8;
-    }
-}
 
 std::uint64_t big_sigma0(std::uint64_t x) { return std::rotr(x, 28) ^ std::rotr(x, 34) ^ std::rotr(x, 39); }
 std::uint64_t big_sigma1(std::uint64_t x) { return std::rotr(x, 14) ^ std::rotr(x, 18) ^ std::rotr(x, 41); }
@@ -123,19 +110,20 @@ void reset_with(Sha512State& state, const std::uint64_t (&initial)[8]) {
     std::memset(state.block, 0, sizeof state.block);
 }
 
-// Adds `bytes` message bytes to the 128-bit bit count.
-void count_bytes(Sha512State& state, std::size_t bytes) {
-    const std::uint64_t bits = static_cast<std::uint64_t>(bytes) << 3;
-    state.bits_low += bits;
-    if (state.bits_low < bits) ++state.bits_high;
-}
-
-void write_text(const std::uint8_t* digest, std::size_t size, char* text) {
-    for (std::size_t i = 0; i < size; ++i) {
-        *text++ = kHexDigits[digest[i] >> 4];
-        *text++ = kHexDigits[digest[i] & 0x0f];
+// A 128-bit bit count in two 64-bit halves; the length goes in high half
+// first, each half high byte first.
+struct Sha512Traits : SplitCountTraits<Sha512State, 128, 16> {
+    static void write_length(std::uint8_t* at, const State& state) {
+        store_be64(at, state.bits_high);
+        store_be64(at + 8, state.bits_low);
     }
-    *text = '\0';
+
+    static Sha512Blocks kernel() { return digest_kernels().sha512.run; }
+};
+
+// The digest: the first `words` chain words, each high byte first.
+void write_digest(const Sha512State& state, int words, std::uint8_t* digest) {
+    for (int i = 0; i < words; ++i) store_be64(digest + 8 * i, state.chain[i]);
 }
 
 }  // namespace
@@ -153,38 +141,19 @@ void sha512_block(Sha512State& state, const std::uint8_t block[128]) {
 }
 
 void sha512_update(Sha512State& state, const void* data, std::size_t length) {
-    if (length == 0) return;
-    const Sha512Blocks run = digest_kernels().sha512.run;
-    const std::size_t used = (state.bits_low >> 3) % 128;
-    count_bytes(state, length);
-    add_to_blocks(state.block, used, static_cast<const std::uint8_t*>(data), length,
-                  [&](const std::uint8_t* blocks, std::size_t count) { run(state.chain, blocks, count); });
+    md_update<Sha512Traits>(state, data, length);
 }
 
-void sha512_pad(Sha512State& state) {
-    const Sha512Blocks compress = digest_kernels().sha512.run;
-    std::size_t used = (state.bits_low >> 3) % 128;
-    state.block[used++] = 0x80;
-    if (used > 112) {
-        // No room for the length: it goes into one more block.
-        std::memset(state.block + used, 0, 128 - used);
-        compress(state.chain, state.block, 1);
-        used = 0;
-    }
-    std::memset(state.block + used, 0, 112 - used);
-    store_be64(state.block + 112, state.bits_high);
-    store_be64(state.block + 120, state.bits_low);
-    compress(state.chain, state.block, 1);
-}
+void sha512_pad(Sha512State& state) { md_pad<Sha512Traits>(state); }
 
 void sha512_final(Sha512State& state, std::uint8_t digest[64]) {
     sha512_pad(state);
-    for (int i = 0; i < 8; ++i) store_be64(digest + 8 * i, state.chain[i]);
+    write_digest(state, 8, digest);
 }
 
 void sha384_final(Sha512State& state, std::uint8_t digest[48]) {
     sha512_pad(state);
-    for (int i = 0; i < 6; ++i) store_be64(digest + 8 * i, state.chain[i]);
+    write_digest(state, 6, digest);
 }
 
 void sha512_text(Sha512State& state, char* text) {
@@ -194,7 +163,7 @@ void sha512_text(Sha512State& state, char* text) {
     }
     std::uint8_t digest[64];
     sha512_final(state, digest);
-    write_text(digest, sizeof digest, text);
+    write_hex(digest, sizeof digest, text);
 }
 
 void sha384_text(Sha512State& state, char* text) {
@@ -204,5 +173,5 @@ void sha384_text(Sha512State& state, char* text) {
     }
     std::uint8_t digest[48];
     sha384_final(state, digest);
-    write_text(digest, sizeof digest, text);
+    write_hex(digest, sizeof digest, text);
 }

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz/fuzz_target.h"
-#include "jobs/count_text.h"
+#include "digest/text.h"
 
 namespace {
 

@@ -144,7 +144,7 @@ void check_reader(std::string_view log) {
     std::FILE* stream = stream_of(log);
     HashLog reader(stream);
     std::string line;
-    // Last line first, then from the top: every read seeks to its own line.
+    // Last line first, then from the top: lines come back in any order.
     FUZZ_CHECK(!reader.read_line(count + 1, line));
     for (std::int64_t k = count; k >= 1 && k > count - 2; --k) {
         FUZZ_CHECK(reader.read_line(k, line));

@@ -1,114 +1,81 @@
 #include "jobs/digest_run.h"
 
-#include <cstring>
-
-#include "cli/run_state.h"
 #include "digest/crc32.h"
-#include "digest/sha1.h"
+#include "digest/text.h"
+#include "jobs/run_settings.h"
 
 namespace {
 
-using Sha2Stream = char* (*)(Sha2Phase, void*, std::size_t);
-
-struct Sha2Selection {
-    Engine engine;
-    std::uint32_t bit;
-    Sha2Stream stream;
-    const char* label;
-    bool split;  // long digests go over two lines
-};
-
-constexpr Sha2Selection kSha2Streams[] = {
-    {Engine::kSha256, kSha256Bit, sha256_stream, "SHA2_256", false},
-    {Engine::kSha384, kSha384Bit, sha384_stream, "SHA2_384", true},
-    {Engine::kSha512, kSha512Bit, sha512_stream, "SHA2_512", true},
-};
+// The engines in feeding order, and which of them a choice runs.
+std::vector<Engine> engines_of(const DigestChoice& choice) {
+    std::vector<Engine> engines;
+    if (choice.crc) engines.push_back(Engine::kCrc);
+    engines.push_back(Engine::kWholeMd5);
+    if (choice.segments) engines.push_back(Engine::kSegmentMd5);
+    engines.push_back(Engine::kSha1);
+    if (choice.sha2_select & kSha256Bit) engines.push_back(Engine::kSha256);
+    if (choice.sha2_select & kSha384Bit) engines.push_back(Engine::kSha384);
+    if (choice.sha2_select & kSha512Bit) engines.push_back(Engine::kSha512);
+    return engines;
+}
 
 }  // namespace
 
+DigestRun::DigestRun(DigestChoice choice) : engines_(engines_of(choice)) { start(); }
+
 void DigestRun::start() {
-    start_whole_md5();
-    start_sha1();
-    for (const Sha2Selection& sha2 : kSha2Streams) {
-        if (sha2_select_ & sha2.bit) sha2.stream(kSha2Start, nullptr, 0);
-    }
     crc_ = 0xFFFFFFFF;
+    md5_init(whole_md5_);
+    md5_init(segment_md5_);
+    sha1_init(sha1_);
+    sha256_stream(sha256_, kSha2Start, nullptr, 0);
+    sha384_stream(sha384_, kSha2Start, nullptr, 0);
+    sha512_stream(sha512_, kSha2Start, nullptr, 0);
 }
 
-void DigestRun::add(const std::uint8_t* chunk, std::uint32_t length, bool with_segment) {
-    if (sha2_select_ != 0) std::memcpy(staging_.data(), chunk, length);
-    if (crc_on_) crc_ = crc32_update(length, crc_, chunk);
-    md5_update(WholeMd5, chunk, length);
-    if (with_segment) md5_update(SegmentMd5, chunk, length);
-    sha1_update(RunSha1, chunk, length);
-    for (const Sha2Selection& sha2 : kSha2Streams) {
-        if (sha2_select_ & sha2.bit) sha2.stream(kSha2Add, staging_.data(), length);
-    }
+void DigestRun::add(const std::uint8_t* chunk, std::uint32_t length) {
+    for (Engine engine : engines_) feed(engine, chunk, length);
 }
 
-std::vector<Engine> DigestRun::engines(bool with_segment) const {
-    std::vector<Engine> list;
-    if (crc_on_) list.push_back(Engine::kCrc);
-    list.push_back(Engine::kWholeMd5);
-    if (with_segment) list.push_back(Engine::kSegmentMd5);
-    list.push_back(Engine::kSha1);
-    for (const Sha2Selection& sha2 : kSha2Streams) {
-        if (sha2_select_ & sha2.bit) list.push_back(sha2.engine);
-    }
-    return list;
-}
-
-void DigestRun::feed(Engine engine, std::uint8_t* chunk, std::uint32_t length) {
+void DigestRun::feed(Engine engine, const std::uint8_t* chunk, std::uint32_t length) {
+    // The adapters take a writable buffer for their finish phase; a chunk
+    // is only ever read.
+    void* data = const_cast<std::uint8_t*>(chunk);
     switch (engine) {
-    case Engine::kCrc:
-        crc_ = crc32_update(length, crc_, chunk);
-        return;
-    case Engine::kWholeMd5:
-        md5_update(WholeMd5, chunk, length);
-        return;
-    case Engine::kSegmentMd5:
-        md5_update(SegmentMd5, chunk, length);
-        return;
-    case Engine::kSha1:
-        sha1_update(RunSha1, chunk, length);
-        return;
-    case Engine::kSha256:
-    case Engine::kSha384:
-    case Engine::kSha512:
-        for (const Sha2Selection& sha2 : kSha2Streams) {
-            if (sha2.engine == engine) sha2.stream(kSha2Add, chunk, length);
-        }
-        return;
+    case Engine::kCrc: crc_ = crc32_update(length, crc_, chunk); return;
+    case Engine::kWholeMd5: md5_update(whole_md5_, chunk, length); return;
+    case Engine::kSegmentMd5: md5_update(segment_md5_, chunk, length); return;
+    case Engine::kSha1: sha1_update(sha1_, chunk, length); return;
+    case Engine::kSha256: sha256_stream(sha256_, kSha2Add, data, length); return;
+    case Engine::kSha384: sha384_stream(sha384_, kSha2Add, data, length); return;
+    case Engine::kSha512: sha512_stream(sha512_, kSha2Add, data, length); return;
     }
 }
 
-std::string DigestRun::crc_text() const { return ::crc_text(~crc_).data(); }
-
-Md5Text DigestRun::finish_md5() {
-    md5_final(WholeMd5);
-    return whole_md5_text();
-}
-
-std::string DigestRun::finish_sha1() {
-    sha1_final(Sha1Digest.data(), RunSha1);
-    char text[41];
-    for (std::size_t i = 0; i < Sha1Digest.size(); ++i) {
-        std::snprintf(text + 2 * i, 3, "%02X", Sha1Digest[i]);
-    }
+Md5Text DigestRun::finish_segment() {
+    md5_final(segment_md5_);
+    Md5Text text = md5_text(segment_md5_);
+    md5_init(segment_md5_);
     return text;
 }
 
-void DigestRun::write_sha2_lines(std::FILE* out, const char* gap) {
-    for (const Sha2Selection& sha2 : kSha2Streams) {
-        if (!(sha2_select_ & sha2.bit)) continue;
-        // Each text is printed before the next stream finishes into the same area.
-        const char* text = sha2.stream(kSha2Finish, staging_.data(), 0);
-        if (!sha2.split) {
-            std::fprintf(out, "\n %s%s%s", sha2.label, gap, text);
-            continue;
+DigestTexts DigestRun::finish() {
+    DigestTexts texts;
+    auto runs = [this](Engine engine) {
+        for (Engine e : engines_) {
+            if (e == engine) return true;
         }
-        int half = static_cast<int>(std::strlen(text) / 2);
-        std::fprintf(out, "\n %s%s%.*s\n%.12s%s", sha2.label, gap, half, text, PadSpaces,
-                     text + half);
-    }
+        return false;
+    };
+    if (runs(Engine::kCrc)) texts.crc = crc_text(~crc_).data();
+    md5_final(whole_md5_);
+    texts.md5 = md5_text(whole_md5_).data();
+    Sha1DigestBytes sha1;
+    sha1_final(sha1.data(), sha1_);
+    texts.sha1 = hex_text(sha1).data();
+    char text[129];
+    if (runs(Engine::kSha256)) texts.sha256 = sha256_stream(sha256_, kSha2Finish, text, 0);
+    if (runs(Engine::kSha384)) texts.sha384 = sha384_stream(sha384_, kSha2Finish, text, 0);
+    if (runs(Engine::kSha512)) texts.sha512 = sha512_stream(sha512_, kSha2Finish, text, 0);
+    return texts;
 }

@@ -1,49 +1,66 @@
-// The engines one stream runs through, fed in the same order by every job:
-// the staging copy for SHA-2, CRC-32, whole-stream MD5, segment MD5 (merge
-// mode), SHA-1, then SHA-256, SHA-384 and SHA-512.
+// Every digest of one stream: the states of all its engines, owned here,
+// fed in one fixed order and finished into texts.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "digest/md5.h"
+#include "digest/sha1.h"
 #include "digest/sha2_stream.h"
+#include "jobs/run_settings.h"
 
 // One engine of a stream, for handing chunks to the engines one at a time.
 enum class Engine : std::uint8_t { kCrc, kWholeMd5, kSegmentMd5, kSha1, kSha256, kSha384, kSha512 };
 
+// Which engines a stream runs besides the whole-stream MD5 and SHA-1.
+struct DigestChoice {
+    bool crc = false;
+    std::uint32_t sha2_select = 0;  // kSha256Bit | kSha384Bit | kSha512Bit
+    bool segments = false;          // merge mode: an MD5 per segment too
+};
+
+// The digests the settings ask for; `segments` in merge mode.
+inline DigestChoice digest_choice(const RunSettings& settings, bool segments) {
+    return DigestChoice{settings.crc_on != 0, settings.sha2_select, segments};
+}
+
+// The finished texts of a stream, upper-case hex; "" for an engine the
+// stream did not run.
+struct DigestTexts {
+    std::string crc, md5, sha1, sha256, sha384, sha512;
+};
+
 class DigestRun {
 public:
-    DigestRun(bool crc_on, std::uint32_t sha2_select, Sha2StagingArea& staging)
-        : crc_on_(crc_on), sha2_select_(sha2_select), staging_(staging) {}
+    explicit DigestRun(DigestChoice choice);
 
-    // Starts the whole-stream engines.
+    // The engines of the stream in the order every chunk reaches them.
+    const std::vector<Engine>& engines() const { return engines_; }
+
+    // Starts every engine for a new stream (the segment MD5 included).
     void start();
-    // Feeds one chunk to every engine of the stream (and to SegmentMd5 when
-    // `with_segment` is set).
-    void add(const std::uint8_t* chunk, std::uint32_t length, bool with_segment = false);
+    // Feeds one chunk to every engine, in order. No engine writes into it.
+    void add(const std::uint8_t* chunk, std::uint32_t length);
+    // Feeds one chunk to one engine. Different engines may be fed at the
+    // same time from different threads; one engine must be fed its chunks in
+    // stream order, one call at a time.
+    void feed(Engine engine, const std::uint8_t* chunk, std::uint32_t length);
 
-    // The engines that add() feeds, in its order.
-    std::vector<Engine> engines(bool with_segment) const;
-    // Feeds one chunk to one engine, straight from `chunk`: no engine writes
-    // into it, so SHA-2 needs no staging copy here. Different engines may be
-    // fed at the same time from different threads; one engine must be fed
-    // its chunks in stream order, one call at a time.
-    void feed(Engine engine, std::uint8_t* chunk, std::uint32_t length);
-
-    // Finishing, in the order of the report lines.
-    std::string crc_text() const;
-    Md5Text finish_md5();
-    std::string finish_sha1();
-    // Writes the selected SHA-2 lines: "\n SHA2_256" + gap + digits, and for
-    // 384 and 512 the digits split over two lines, the second indented by 12.
-    void write_sha2_lines(std::FILE* out, const char* gap);
+    // Merge mode: finishes the segment MD5 and starts it again for the next
+    // segment. Its chunks must all have been fed.
+    Md5Text finish_segment();
+    // Finishes every whole-stream engine.
+    DigestTexts finish();
 
 private:
-    bool crc_on_;
-    std::uint32_t sha2_select_;
-    Sha2StagingArea& staging_;
+    std::vector<Engine> engines_;
     std::uint32_t crc_ = 0xFFFFFFFF;
+    Md5State whole_md5_;
+    Md5State segment_md5_;
+    Sha1State sha1_;
+    Sha256State sha256_;
+    Sha512State sha384_;
+    Sha512State sha512_;
 };

@@ -1,6 +1,5 @@
 #include "jobs/feeder.h"
 
-#include "cli/run_state.h"
 #include "jobs/pipeline.h"
 #include "platform/platform.h"
 
@@ -18,8 +17,8 @@ void set_hashing_threads(HashingThreads plan) { installed_plan() = plan; }
 
 HashingThreads hashing_threads() { return installed_plan(); }
 
-StreamFeeder::StreamFeeder(DigestRun& run, bool with_segment)
-    : run_(run), with_segment_(with_segment), plan_(installed_plan()) {
+StreamFeeder::StreamFeeder(DigestChoice choice)
+    : run_(choice), plan_(installed_plan()), read_buffer_(new std::uint8_t[kChunkSize]) {
     if (plan_.threads == 0) plan_.threads = platform::usable_processor_count();
 }
 
@@ -28,7 +27,7 @@ StreamFeeder::~StreamFeeder() = default;
 EnginePipeline* StreamFeeder::pipeline_for_next_chunk() {
     if (plan_.threads <= 1 || stream_chunks_ < plan_.plain_chunks || pipeline_refused_) return nullptr;
     if (!pipeline_) {
-        pipeline_ = std::make_unique<EnginePipeline>(run_, run_.engines(with_segment_), plan_.threads);
+        pipeline_ = std::make_unique<EnginePipeline>(run_, run_.engines(), plan_.threads);
         if (!pipeline_->running()) {
             pipeline_.reset();
             pipeline_refused_ = true;
@@ -41,19 +40,19 @@ EnginePipeline* StreamFeeder::pipeline_for_next_chunk() {
 std::uint8_t* StreamFeeder::buffer_for_next_read() {
     // The workers start only once a chunk beyond the plain ones has been
     // read, so that a short stream never starts them; until then the reads
-    // go to ReadBuffer.
+    // go to the feeder's own buffer.
     if (pipeline_ && stream_chunks_ >= plan_.plain_chunks) return pipeline_->next_buffer();
-    return ReadBuffer.data();
+    return read_buffer_.get();
 }
 
-void StreamFeeder::feed(std::uint8_t* chunk, std::uint32_t length) {
+void StreamFeeder::feed(const std::uint8_t* chunk, std::uint32_t length) {
     if (EnginePipeline* pipeline = pipeline_for_next_chunk()) {
-        // A chunk in ReadBuffer may go to the workers too: later chunks of
-        // this stream go to the ring, and the plain loop writes ReadBuffer
-        // again only after end_stream() has waited for the engines.
+        // A chunk in the read buffer may go to the workers too: later chunks
+        // of this stream go to the ring, and the plain loop writes the read
+        // buffer again only after finish() has waited for the engines.
         pipeline->publish(chunk, length);
     } else {
-        run_.add(chunk, length, with_segment_);
+        run_.add(chunk, length);
     }
     ++stream_chunks_;
 }
@@ -68,13 +67,17 @@ bool StreamFeeder::hash_input(Input& input) {
     }
 }
 
-void StreamFeeder::add_unchanging(std::uint8_t* chunk, std::uint32_t length) { feed(chunk, length); }
+void StreamFeeder::add_unchanging(const std::uint8_t* chunk, std::uint32_t length) { feed(chunk, length); }
 
-void StreamFeeder::end_segment() {
+Md5Text StreamFeeder::finish_segment() {
     if (pipeline_) pipeline_->wait_for(Engine::kSegmentMd5);
+    return run_.finish_segment();
 }
 
-void StreamFeeder::end_stream() {
+DigestTexts StreamFeeder::finish() {
     if (pipeline_) pipeline_->wait_for_all();
     stream_chunks_ = 0;
+    DigestTexts texts = run_.finish();
+    run_.start();
+    return texts;
 }

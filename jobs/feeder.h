@@ -22,42 +22,40 @@ struct HashingThreads {
 void set_hashing_threads(HashingThreads plan);
 HashingThreads hashing_threads();
 
+// The digests of a job's streams, and the reads that feed them.
 class StreamFeeder {
 public:
-    // `with_segment`: every chunk also goes to SegmentMd5 (merge mode).
-    StreamFeeder(DigestRun& run, bool with_segment);
+    explicit StreamFeeder(DigestChoice choice);
     // Waits for the engines and stops any workers: no thread outlives the job.
     ~StreamFeeder();
     StreamFeeder(const StreamFeeder&) = delete;
     StreamFeeder& operator=(const StreamFeeder&) = delete;
 
-    DigestRun& run() { return run_; }
-
     // Reads `input` to its end into the engines. Returns false when a read
     // failed (input.offset then tells where); the engines have the bytes
     // before it.
     bool hash_input(Input& input);
-    // Feeds one chunk that stays unchanged until end_stream() (fill mode
-    // hands the same filled buffer every time).
-    void add_unchanging(std::uint8_t* chunk, std::uint32_t length);
+    // Feeds one chunk that stays unchanged until finish() (fill mode hands
+    // the same filled buffer every time).
+    void add_unchanging(const std::uint8_t* chunk, std::uint32_t length);
 
-    // Waits until SegmentMd5 has every chunk so far; the job may then
-    // finish it and start it again for the next segment.
-    void end_segment();
-    // Waits until every engine has every chunk so far; the job may then
-    // finish them. The next stream starts with the plain loop again.
-    void end_stream();
+    // Merge mode: waits until the segment MD5 has every chunk so far, then
+    // finishes it and starts it again for the next segment.
+    Md5Text finish_segment();
+    // Waits until every engine has every chunk so far and finishes them. The
+    // next stream starts afresh, with the plain loop.
+    DigestTexts finish();
 
 private:
     // The pipeline for the next chunk, started on first need; null when the
     // plain loop takes it.
     EnginePipeline* pipeline_for_next_chunk();
     std::uint8_t* buffer_for_next_read();
-    void feed(std::uint8_t* chunk, std::uint32_t length);
+    void feed(const std::uint8_t* chunk, std::uint32_t length);
 
-    DigestRun& run_;
-    bool with_segment_;
+    DigestRun run_;
     HashingThreads plan_;
+    std::unique_ptr<std::uint8_t[]> read_buffer_;  // kChunkSize bytes, for the plain loop
     std::uint64_t stream_chunks_ = 0;
     bool pipeline_refused_ = false;
     std::unique_ptr<EnginePipeline> pipeline_;

@@ -7,6 +7,9 @@
 
 #include "platform/platform.h"
 
+// The jobs read, and feed the engines, in chunks of at most this many bytes.
+constexpr std::uint32_t kChunkSize = 65536;
+
 // An open input, with the position its next read starts at.
 struct Input {
     platform::InputFile file;

@@ -1,24 +1,20 @@
-// The three modes. Each returns the run's exit status: 0 when every input
-// was hashed whole, kIncompleteRun when something could not be hashed.
+// The three modes. Each takes the run's settings and output streams and
+// returns the run's exit status: kExitSuccess when every input was hashed
+// whole, kExitIncomplete when something could not be hashed or written.
 #pragma once
 
-#include <cstdint>
-#include <string>
+#include "jobs/run_settings.h"
 
-#include "jobs/input.h"
+class HashLog;
 
-class StreamFeeder;
+// Per-file mode: every entry matching settings.pattern_path, each reported
+// on its own.
+int hash_matching_files(const RunSettings& settings, RunOutput& out);
 
-constexpr int kIncompleteRun = 2;
+// Fill mode: a stream of one byte value, fill_sectors x 512 or fill_bytes long.
+int hash_fill_stream(const RunSettings& settings, RunOutput& out);
 
-// Per-file mode: every entry matching RunSettings.pattern_path.
-int hash_matching_files();
-// Hashes one opened input to its end through `feeder`, whose engines it
-// starts afresh, and writes its report block; false when a read failed.
-bool report_file(Input& input, const std::string& path, StreamFeeder& feeder);
-
-// Fill mode: a stream of one byte value, `sectors` x 512 or `bytes` long.
-int hash_fill_stream(std::int32_t fill_value, std::int64_t fill_sectors, std::int64_t fill_bytes);
-
-// Merge mode: the matching segments, sorted by extension, as one stream.
-int merge_segments();
+// Merge mode: the matching segments, sorted by extension, as one stream;
+// each segment checked against `log` when one is given (a log refused as
+// too large is said in the report, and fails the run).
+int merge_segments(const RunSettings& settings, RunOutput& out, const HashLog* log);

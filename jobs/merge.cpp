@@ -1,20 +1,16 @@
 #include <algorithm>
-#include <cinttypes>
-#include <cstring>
 #include <optional>
 #include <vector>
 
-#include "cli/run_state.h"
-#include "jobs/count_text.h"
-#include "jobs/digest_run.h"
+#include "digest/text.h"
+#include "jobs/exit_status.h"
 #include "jobs/feeder.h"
 #include "jobs/jobs.h"
+#include "jobs/report.h"
 #include "platform/platform.h"
 #include "verify/hashlog.h"
 
 namespace {
-
-constexpr int kNameColumn = 30;  // segment names are padded to this width
 
 // What became of one segment, for its marks on both streams.
 struct SegmentResult {
@@ -28,7 +24,9 @@ struct SegmentResult {
 struct MergeProgress {
     std::string unopened_path;  // the segment the run stopped at, if any
     bool partial_read = false;
+    bool batch_failed = false;
     std::string unread_log;     // a hash log asked for with -v that could not be opened
+    std::string refused_log;    // one that was too large to read
 };
 
 std::vector<std::string> list_segment_extensions(const std::string& pattern) {
@@ -54,145 +52,125 @@ platform::DirEntry segment_entry(const std::string& path) {
     return platform::DirEntry{path.substr(slash == std::string::npos ? 0 : slash + 1), 0, false};
 }
 
-void write_segment_line(const std::string& name, const Md5Text& digest) {
-    int pad = static_cast<int>(name.size()) <= kNameColumn
-                  ? kNameColumn - static_cast<int>(name.size())
-                  : static_cast<int>(sizeof PadSpaces - 1);
-    std::fprintf(ReportStream, "%s", name.c_str());
-    std::fprintf(ReportStream, "%.*s |  %s\n", pad, PadSpaces, digest.data());
-    std::fflush(ReportStream);
+void write_table_header(RunOutput& out, std::size_t segments) {
+    std::fprintf(out.status, "\n   There are %d files to process\n", static_cast<int>(segments));
+    std::fputs("\n            File Name:       Size:        Process time\n", out.status);
 }
 
-void write_elapsed(std::int64_t seconds) {
+// The segment's start time, which the cursor then backs over so that the
+// elapsed time is later written over it.
+void write_segment_start(RunOutput& out, std::int64_t start) {
+    std::fprintf(out.status, "    %.24s", platform::local_time_text(start).c_str());
+    std::fputs("\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b", out.status);
+}
+
+void write_elapsed(RunOutput& out, std::int64_t seconds) {
     int within_hour = static_cast<int>(seconds % 3600);
-    std::fprintf(StatusStream, "   %d mins. %02d secs.  ", within_hour / 60, within_hour % 60);
+    std::fprintf(out.status, "   %d mins. %02d secs.  ", within_hour / 60, within_hour % 60);
 }
 
 // The mark after a segment's elapsed time. The last segment's mark ends in
 // two blanks for the closing backspaces to land on.
-void write_segment_mark(const SegmentResult& segment, int remaining) {
+void write_segment_mark(RunOutput& out, const SegmentResult& segment, int remaining,
+                        const RunSettings& settings) {
     const char* tail = remaining > 0 ? "" : "  ";
     if (segment.match == SegmentMatch::kMismatch) {
-        std::fprintf(StatusStream, "  MISMATCH%s", tail);
-        std::fprintf(ReportStream, "\n%s: %s MISMATCH\n", segment.path.c_str(), segment.digest.data());
+        std::fprintf(out.status, "  MISMATCH%s", tail);
+        write_report(out, "\n" + segment.path + ": " + segment.digest.data() + " MISMATCH\n");
     } else if (segment.match == SegmentMatch::kNotInLog) {
-        std::fprintf(StatusStream, "  NOT IN HASHLOG%s", tail);
-        std::fprintf(ReportStream, "\n%s: %s NOT IN HASHLOG\n", segment.path.c_str(),
-                     segment.digest.data());
+        std::fprintf(out.status, "  NOT IN HASHLOG%s", tail);
+        write_report(out, "\n" + segment.path + ": " + segment.digest.data() + " NOT IN HASHLOG\n");
     } else if (remaining > 0) {
-        std::fprintf(StatusStream, "  % 2d file%s remain%s", remaining, remaining > 1 ? "s" : "",
+        std::fprintf(out.status, "  % 2d file%s remain%s", remaining, remaining > 1 ? "s" : "",
                      remaining == 1 ? "s" : "");
     }
     if (segment.batch_failed) {
-        std::fprintf(StatusStream, "\nCan't write recovery batch %s\n",
-                     RunSettings.recovery_name.c_str());
+        std::fprintf(out.status, "\nCan't write recovery batch %s\n", settings.recovery_name.c_str());
     }
 }
 
-void report_unopened_segment(const std::string& path) {
-    std::fprintf(StatusStream, "\nCan't open %s\n", path.c_str());
-    std::fprintf(ReportStream, "\n%s: CAN'T OPEN\n", path.c_str());
-}
-
-void report_segment_read_error(const Input& input) {
-    std::fprintf(StatusStream, "\nRead error in %s at byte %" PRIu64 "\n", input.path.c_str(),
-                 input.offset);
-    std::fprintf(ReportStream, "\n%s: READ ERROR at byte %" PRIu64 "\n", input.path.c_str(),
-                 input.offset);
-}
-
-void write_final_block(DigestRun& run, const MergeProgress& progress) {
-    if (!progress.unread_log.empty()) {
-        std::fprintf(ReportStream, "\nNOT VERIFIED: can't open verify file %s\n",
-                     progress.unread_log.c_str());
+std::string final_notes(const MergeProgress& progress) {
+    std::string notes;
+    // -v was given but its log could not be read: nothing was verified, and
+    // the report must not read like a run in which every segment matched.
+    if (!progress.unread_log.empty()) notes += "\nNOT VERIFIED: can't open verify file " + progress.unread_log + "\n";
+    if (!progress.refused_log.empty()) {
+        notes += "\nNOT VERIFIED: verify file " + progress.refused_log + " is larger than " +
+                 count_text(static_cast<std::int64_t>(HashLog::kMaxBytes)) + " bytes\n";
     }
     if (!progress.unopened_path.empty()) {
-        std::fprintf(ReportStream, "\nINCOMPLETE: the final digests cover only the segments before %s\n",
-                     progress.unopened_path.c_str());
+        notes += "\nINCOMPLETE: the final digests cover only the segments before " + progress.unopened_path + "\n";
     }
     if (progress.partial_read) {
-        std::fputs("\nPARTIAL: a segment was not read whole; the final digests cover only the "
-                   "bytes read\n",
-                   ReportStream);
+        notes += "\nPARTIAL: a segment was not read whole; the final digests cover only the bytes read\n";
     }
-    if (RunSettings.crc_on) std::fprintf(ReportStream, "\n CRC:       %s\n", run.crc_text().c_str());
-    int pad = kNameColumn - 9;  // the labels are 9 characters
-    std::fprintf(ReportStream, "FINAL MD5%.*s |  %s\n", pad, PadSpaces, run.finish_md5().data());
-    std::fprintf(ReportStream, "FINAL SHA%.*s |  %s", pad, PadSpaces, run.finish_sha1().c_str());
-    run.write_sha2_lines(ReportStream, "        ");
-    std::fputs("\n", ReportStream);
+    return notes;
+}
+
+// Hashes one opened segment and writes its line; false when a read failed.
+bool hash_segment(Input& input, const platform::DirEntry& entry, StreamFeeder& feeder, SegmentResult& segment,
+                  RunOutput& out) {
+    bool whole = feeder.hash_input(input);
+    input.file.close();
+    // The whole-stream engines may still be at work on this segment.
+    segment.digest = feeder.finish_segment();
+    if (!whole) report_segment_read_error(out, input.path, input.offset);
+    write_report(out, merge_column(entry.name) + segment.digest.data() + "\n");
+    return whole;
 }
 
 }  // namespace
 
-int merge_segments() {
-    static Sha2StagingArea staging;
-    DigestRun run(RunSettings.crc_on != 0, RunSettings.sha2_select, staging);
-    run.start();
-    StreamFeeder feeder(run, true);
-    const std::string& pattern = RunSettings.pattern_path;
+int merge_segments(const RunSettings& settings, RunOutput& out, const HashLog* log) {
+    MergeProgress progress;
+    if (log && log->load() == HashLog::Load::kTooLarge) {
+        progress.refused_log = settings.verify_path;
+        log = nullptr;
+    } else if (!log && !settings.verify_path.empty()) {
+        progress.unread_log = settings.verify_path;
+    }
+    StreamFeeder feeder(digest_choice(settings, true));
+    const std::string& pattern = settings.pattern_path;
     std::vector<std::string> extensions = list_segment_extensions(pattern);
     if (extensions.empty()) {
-        std::fprintf(StatusStream, "\nNo file matches %s\n", pattern.c_str());
-        return kIncompleteRun;
+        report_no_match(out, pattern);
+        return kExitIncomplete;
     }
-    std::fprintf(StatusStream, "\n   There are %d files to process\n", static_cast<int>(extensions.size()));
-    std::fputs("\n            File Name:       Size:        Process time\n", StatusStream);
+    write_table_header(out, extensions.size());
 
-    std::optional<HashLog> log;
-    if (RunSettings.verify_on) log.emplace(RunSettings.verify_stream);
-    RecoveryRequest recovery{RunSettings.recovery_on != 0, RunSettings.recovery_name};
+    RecoveryRequest recovery{settings.recovery_on != 0, settings.recovery_name};
     std::string prefix = segment_prefix(pattern);
-    MergeProgress progress;
-    bool batch_failed = false;
     int remaining = static_cast<int>(extensions.size());
     for (std::size_t index = 0; index < extensions.size(); ++index) {
         SegmentResult segment;
         segment.path = prefix + extensions[index];
         platform::DirEntry entry = segment_entry(segment.path);
-        std::fprintf(StatusStream, "\n File: %15s  %14s", entry.name.c_str(),
+        std::fprintf(out.status, "\n File: %15s  %14s", entry.name.c_str(),
                      count_text(static_cast<std::int64_t>(entry.size)).c_str());
         Input input = open_input(segment.path);
         if (!input.is_open()) {
-            report_unopened_segment(segment.path);
+            report_unopened_segment(out, segment.path);
             progress.unopened_path = segment.path;
             break;
         }
         std::int64_t start = platform::calendar_seconds();
-        std::fprintf(StatusStream, "    %.24s", platform::local_time_text(start).c_str());
-        std::fputs("\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b", StatusStream);
-        start_segment_md5();
-        bool whole = feeder.hash_input(input);
-        input.file.close();
-        // The whole-stream engines may still be at work on this segment.
-        feeder.end_segment();
-        md5_final(SegmentMd5);
-        segment.digest = segment_md5_text();
-        if (!whole) {
-            report_segment_read_error(input);
-            progress.partial_read = true;
-        }
-        write_segment_line(entry.name, segment.digest);
+        write_segment_start(out, start);
+        if (!hash_segment(input, entry, feeder, segment, out)) progress.partial_read = true;
         if (log) {
             MatchOutcome outcome = match_segment_hash(*log, static_cast<std::int64_t>(index + 1),
                                                       segment.digest.data(), recovery);
             segment.match = outcome.match;
             segment.batch_failed = outcome.batch_failed;
-            batch_failed = batch_failed || outcome.batch_failed;
+            progress.batch_failed = progress.batch_failed || outcome.batch_failed;
         }
-        write_elapsed(platform::calendar_seconds() - start);
-        write_segment_mark(segment, --remaining);
+        write_elapsed(out, platform::calendar_seconds() - start);
+        write_segment_mark(out, segment, --remaining, settings);
     }
-    std::fputs("\b\b                 ", StatusStream);
-    std::fputs("\n\n", StatusStream);
-    feeder.end_stream();
-    // -v was given but its log could not be opened: nothing was verified, and
-    // the report must not read like a run in which every segment matched.
-    if (!RunSettings.verify_on && !RunSettings.verify_path.empty()) {
-        progress.unread_log = RunSettings.verify_path;
-    }
-    write_final_block(run, progress);
-    bool incomplete = !progress.unopened_path.empty() || progress.partial_read || batch_failed ||
-                      !progress.unread_log.empty();
-    return incomplete ? kIncompleteRun : 0;
+    std::fputs("\b\b                 ", out.status);
+    std::fputs("\n\n", out.status);
+    DigestTexts digests = feeder.finish();
+    write_report(out, final_notes(progress) + digest_block(digests, final_labels()));
+    bool incomplete = !progress.unopened_path.empty() || progress.partial_read || progress.batch_failed ||
+                      !progress.unread_log.empty() || !progress.refused_log.empty();
+    return incomplete ? kExitIncomplete : kExitSuccess;
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <system_error>
 
-#include "cli/run_state.h"
 
 EnginePipeline::EnginePipeline(DigestRun& run, std::vector<Engine> engines, unsigned threads)
     : run_(run), buffers_(new std::uint8_t[std::size_t{kRingChunks} * kChunkSize]) {
@@ -39,7 +38,7 @@ std::uint8_t* EnginePipeline::next_buffer() {
     return buffers_.get() + (published_ % kRingChunks) * kChunkSize;
 }
 
-void EnginePipeline::publish(std::uint8_t* data, std::uint32_t length) {
+void EnginePipeline::publish(const std::uint8_t* data, std::uint32_t length) {
     {
         std::unique_lock<std::mutex> lock(mutex_);
         if (!ring_has_room()) wait_until(lock, Awaited::kRoom);

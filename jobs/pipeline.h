@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "jobs/digest_run.h"
+#include "jobs/input.h"
 
 class EnginePipeline {
 public:
@@ -41,7 +42,7 @@ public:
     // Hands the next chunk of the stream to every engine. `data` is the
     // buffer from next_buffer(), or memory that stays unchanged until
     // wait_for_all() returns. Waits for room in the ring.
-    void publish(std::uint8_t* data, std::uint32_t length);
+    void publish(const std::uint8_t* data, std::uint32_t length);
 
     // Wait until one engine, or every engine, has taken every chunk
     // published so far. The job may then use that engine's state.
@@ -55,7 +56,7 @@ private:
         bool busy = false;        // a worker is feeding it now
     };
     struct Chunk {
-        std::uint8_t* data = nullptr;
+        const std::uint8_t* data = nullptr;
         std::uint32_t length = 0;
     };
     // What the job's thread is waiting for, so that the workers wake it only

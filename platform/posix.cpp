@@ -94,9 +94,11 @@ std::optional<DirEntry> entry_of(const std::string& path, const std::string& nam
 
 std::size_t max_path_chars() { return PATH_MAX - 1; }
 
-std::optional<std::string> full_path(const std::string& name) {
+std::optional<std::string> full_path(const std::string& typed) {
+    // An empty name is the current directory, exactly as "." is.
+    const std::string name = typed.empty() ? std::string(".") : typed;
     std::string absolute = name;
-    if (name.empty() || name[0] != '/') {
+    if (name[0] != '/') {
         std::optional<std::string> directory = current_directory();
         if (!directory) return std::nullopt;
         absolute = *directory + "/" + name;
@@ -255,25 +257,26 @@ std::string gmt_time_text(std::int64_t seconds) {
 
 namespace {
 
-// Whether daylight saving is in force at some point of the current year. The
-// C library's own flag also counts rules the zone dropped long ago (India's
-// war time), which is not what "observes daylight saving" means to a user.
+// Whether the zone's rules put daylight saving in force at some time of the
+// current year: every hour of the year is looked at, so a rule that starts
+// and ends on any dates is seen. The C library's own flag also counts rules
+// the zone dropped long ago (India's war time), which is not what "observes
+// daylight saving" means to a user.
 bool observes_daylight_this_year() {
     std::time_t now = std::time(nullptr);
     std::tm today {};
     if (!localtime_r(&now, &today)) return false;
-    for (int month : {0, 6}) {
-        std::tm probe {};
-        probe.tm_year = today.tm_year;
-        probe.tm_mon = month;
-        probe.tm_mday = 15;
-        probe.tm_hour = 12;
-        probe.tm_isdst = -1;
-        std::time_t when = std::mktime(&probe);
+    std::tm new_year {};
+    new_year.tm_year = today.tm_year;
+    new_year.tm_mday = 1;
+    new_year.tm_isdst = -1;
+    std::time_t start = std::mktime(&new_year);
+    if (start == static_cast<std::time_t>(-1)) return false;
+    constexpr std::time_t kHour = 3600;
+    constexpr std::time_t kYear = 366 * 24 * kHour;
+    for (std::time_t when = start; when < start + kYear; when += kHour) {
         std::tm local {};
-        if (when != static_cast<std::time_t>(-1) && localtime_r(&when, &local) && local.tm_isdst > 0) {
-            return true;
-        }
+        if (localtime_r(&when, &local) && local.tm_isdst > 0) return true;
     }
     return false;
 }

@@ -97,9 +97,9 @@ std::size_t max_path_chars() { return MAX_PATH - 1; }
 // ---- paths -----------------------------------------------------------------
 
 std::optional<std::string> full_path(const std::string& name) {
-    // "" is not a name to the system; ".\" gives the current directory with
-    // its trailing separator.
-    std::string asked = name.empty() ? std::string(".\\") : name;
+    // "" is not a name to the system: it means the current directory,
+    // exactly as "." does.
+    std::string asked = name.empty() ? std::string(".") : name;
     char buffer[MAX_PATH];
     DWORD length = GetFullPathNameA(asked.c_str(), sizeof buffer, buffer, nullptr);
     // 0 is a failure; a result that does not fit comes back as the size it needs.

@@ -1,6 +1,5 @@
 #include "verify/hashlog.h"
 
-#include <climits>
 #include <cstring>
 #include <string_view>
 
@@ -9,7 +8,7 @@
 
 namespace {
 
-constexpr std::size_t kIndexChunk = 64 * 1024;
+constexpr std::size_t kReadChunk = 64 * 1024;
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -24,59 +23,43 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-// fseek takes a long, which is 32 bits on Windows: longer offsets are
-// reached in steps.
-bool HashLog::seek_to(std::int64_t offset) {
-    std::clearerr(stream_);
-    int origin = SEEK_SET;
-    do {
-        long step = offset > LONG_MAX ? LONG_MAX : static_cast<long>(offset);
-        if (std::fseek(stream_, step, origin) != 0) return false;
-        offset -= step;
-        origin = SEEK_CUR;
-    } while (offset > 0);
-    return true;
-}
-
-// One pass over the whole log. Every LF ends a line; a last line without
-// one still counts. A read error ends the log after the last whole line
-// read before it, as if the file ended there.
-void HashLog::index_lines() {
-    indexed_ = true;
-    line_starts_.assign(1, 0);
-    if (!stream_ || !seek_to(0)) {
-        line_starts_.clear();
-        return;
-    }
-    std::vector<char> chunk(kIndexChunk);
-    std::int64_t offset = 0;
-    for (;;) {
-        std::size_t got = std::fread(chunk.data(), 1, chunk.size(), stream_);
-        const char* at = chunk.data();
-        const char* stop = chunk.data() + got;
-        while (const void* lf = std::memchr(at, '\n', static_cast<std::size_t>(stop - at))) {
-            const char* next = static_cast<const char*>(lf) + 1;
-            line_starts_.push_back(offset + (next - chunk.data()));
-            at = next;
-        }
-        offset += static_cast<std::int64_t>(got);
-        if (got < chunk.size()) {
-            if (!std::ferror(stream_) && offset > line_starts_.back()) {
-                line_starts_.push_back(offset);
-            }
+HashLog::HashLog(std::FILE* stream) {
+    if (!stream) return;
+    // A log that cannot be rewound (a pipe) is read from where it stands.
+    if (std::fseek(stream, 0, SEEK_SET) != 0) std::clearerr(stream);
+    std::vector<char> chunk(kReadChunk);
+    while (std::size_t got = std::fread(chunk.data(), 1, chunk.size(), stream)) {
+        if (text_.size() + got > kMaxBytes) {
+            load_ = Load::kTooLarge;
+            text_.clear();
             return;
         }
+        text_.append(chunk.data(), got);
     }
+    if (std::ferror(stream)) {
+        // The lines read whole before the error stand; the rest is lost.
+        load_ = Load::kReadError;
+        std::size_t last_lf = text_.rfind('\n');
+        text_.resize(last_lf == std::string::npos ? 0 : last_lf + 1);
+    }
+    index_lines();
 }
 
-bool HashLog::read_line(std::int64_t k, std::string& line) {
-    if (!indexed_) index_lines();
+// Every LF ends a line; a last line without one still counts.
+void HashLog::index_lines() {
+    line_starts_.assign(1, 0);
+    for (std::size_t lf = text_.find('\n'); lf != std::string::npos; lf = text_.find('\n', lf + 1)) {
+        line_starts_.push_back(lf + 1);
+    }
+    if (text_.size() > line_starts_.back()) line_starts_.push_back(text_.size());
+}
+
+bool HashLog::read_line(std::int64_t k, std::string& line) const {
     std::int64_t lines = static_cast<std::int64_t>(line_starts_.size()) - 1;
     if (k < 1 || k > lines) return false;
-    std::int64_t start = line_starts_[static_cast<std::size_t>(k - 1)];
-    std::size_t length = static_cast<std::size_t>(line_starts_[static_cast<std::size_t>(k)] - start);
-    line.resize(length);
-    if (!seek_to(start) || std::fread(line.data(), 1, length, stream_) != length) return false;
+    std::size_t start = line_starts_[static_cast<std::size_t>(k - 1)];
+    std::size_t end = line_starts_[static_cast<std::size_t>(k)];
+    line.assign(text_, start, end - start);
     if (!line.empty() && line.back() == '\n') {
         line.pop_back();
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -84,7 +67,7 @@ bool HashLog::read_line(std::int64_t k, std::string& line) {
     return true;
 }
 
-MatchOutcome match_segment_hash(HashLog& log, std::int64_t segment_number,
+MatchOutcome match_segment_hash(const HashLog& log, std::int64_t segment_number,
                                 const char* digest, const RecoveryRequest& recovery) {
     MatchOutcome outcome;
     std::string line;

@@ -2,33 +2,42 @@
 // and appending a re-capture command for every segment that does not match.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-// The hash log, read through a stream that stays open for the whole run.
-// Line k (counted from 1 over every line of the file, however long) belongs
-// to segment k. The offsets of the lines are found once, on first use; after
-// that each read seeks straight to its line.
+// The hash log, read whole into memory when it is opened, so that any
+// readable log works, a pipe included. Line k (counted from 1 over every
+// line of the file, however long) belongs to segment k.
 class HashLog {
 public:
-    // `stream` is opened in binary mode ("rb"); CR LF is stripped here.
-    explicit HashLog(std::FILE* stream) : stream_(stream) {}
+    // A log larger than this is refused: no imaging tool writes one, and an
+    // endless input must not hold the run.
+    static constexpr std::size_t kMaxBytes = std::size_t{64} << 20;
+
+    enum class Load { kWhole, kReadError, kTooLarge };
+
+    // Reads `stream` (opened in binary mode) to its end, from its start
+    // where it can be rewound. A read error keeps the lines read whole
+    // before it; a log past kMaxBytes keeps none. A null stream has no lines.
+    explicit HashLog(std::FILE* stream);
+
+    Load load() const { return load_; }
 
     // Line k without its line end (CR LF or LF); false when the log has no
-    // line k or it cannot be read.
-    bool read_line(std::int64_t k, std::string& line);
+    // line k.
+    bool read_line(std::int64_t k, std::string& line) const;
 
 private:
     void index_lines();
-    bool seek_to(std::int64_t offset);
 
-    std::FILE* stream_;
-    bool indexed_ = false;
+    Load load_ = Load::kWhole;
+    std::string text_;
     // Line k occupies the bytes [line_starts_[k - 1], line_starts_[k]), its
     // line end included; the last entry is the end of the last line.
-    std::vector<std::int64_t> line_starts_;
+    std::vector<std::size_t> line_starts_;
 };
 
 enum class SegmentMatch { kMatch, kMismatch, kNotInLog };
@@ -47,5 +56,5 @@ struct MatchOutcome {
 // without line k gives kNotInLog and writes nothing. On a mismatch with
 // recovery on, appends one sectgrab line to the batch file, opening and
 // closing it around that line.
-MatchOutcome match_segment_hash(HashLog& log, std::int64_t segment_number,
+MatchOutcome match_segment_hash(const HashLog& log, std::int64_t segment_number,
                                 const char* digest, const RecoveryRequest& recovery);

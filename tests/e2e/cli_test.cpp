@@ -120,6 +120,21 @@ TEST(RefusedOptions, PathLongerThanThePlatformAllows) {
     EXPECT_EQ(run.out, "");
 }
 
+// An empty name is the current directory, as "." is: the directory itself is
+// the one match, and it reads as empty.
+TEST(SingleWord, EmptyNameIsTheCurrentDirectory) {
+    std::string dir = make_temp_dir();
+    RunResult dot = run_segmatch({"-f", "."}, in_dir(dir, {}));
+    RunResult empty = run_segmatch({""}, in_dir(dir, {}));
+    EXPECT_EQ(dot.out, text_stream("\n File: " + shown_path(dir) +
+                                   "\n MD5        D41D8CD98F00B204E9800998ECF8427E"
+                                   "\n SHA        DA39A3EE5E6B4B0D3255BFEF95601890AFD80709\n"));
+    EXPECT_EQ(empty.out, dot.out);
+    EXPECT_EQ(empty.err, "");
+    EXPECT_EQ(empty.status, 0);
+    EXPECT_EQ(dot.status, 0);
+}
+
 TEST(RunHeader, GoesToTheReportFileWithTheCommandLine) {
     std::string dir = make_temp_dir();
     write_text(dir + "/empty.dat", "");

@@ -289,4 +289,47 @@ TEST_F(MergeVerify, MissingHashLogIsAnnouncedAndTheRunSaysItWasNotVerified) {
     EXPECT_EQ(run.status, 2);
 }
 
+// A log that cannot be rewound (a pipe) is read once, whole: it verifies
+// exactly as the same log in a file does.
+TEST_F(MergeVerify, HashLogFromAPipeVerifiesLikeAFile) {
+    if (testing_windows_build()) GTEST_SKIP() << "no /dev/stdin";
+    std::string log;
+    for (int k = 1; k <= 5; ++k) {
+        bool wrong = k == 4;
+        if (wrong) segments[3].mark = Mark::kMismatch;
+        log += std::to_string(k) + " " + std::to_string(k * 10) + " | " + std::to_string(k * 10 + 9) + " | " +
+               (wrong ? std::string(32, '0') : md5_of(segments[static_cast<std::size_t>(k - 1)].data)) + "\n";
+    }
+    RunOptions options;
+    options.cwd = dir;
+    options.stdin_text = log;
+    RunResult run = run_segmatch(merge_args("case.*", {}, {"-v", "/dev/stdin", "-r", "recover.bat"}), options);
+    EXPECT_EQ(mask_clock(run.err), expected_status(segments));
+    EXPECT_EQ(run.out, expected_report(segments, dir, "case", {}));
+    EXPECT_EQ(read_text(dir + "/recover.bat"), "sectgrab -i  XX  -o recover.004  -b 40  -e 50\n");
+    EXPECT_EQ(run.status, 0);
+}
+
+// No imaging tool writes a log of 64 MiB; an endless or runaway input is
+// refused by name instead of being read into memory.
+TEST_F(MergeVerify, HashLogPastItsSizeBoundIsRefusedAndTheRunFails) {
+    const std::string path = dir + "/huge.log";
+    std::FILE* huge = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(huge, nullptr);
+    ASSERT_EQ(std::fseek(huge, 64L * 1024 * 1024, SEEK_SET), 0);  // 64 MiB of nothing, then one byte
+    std::fputc('\n', huge);
+    std::fclose(huge);
+    RunOptions options;
+    options.cwd = dir;
+    RunResult run = run_segmatch(merge_args("case.*", {}, {"-v", "huge.log"}), options);
+    std::string report = expected_report(segments, dir, "case", {});
+    report.insert(report.find("FINAL MD5"), "\nNOT VERIFIED: verify file " + shown_path(path) +
+                                                " is larger than 67,108,864 bytes\n");
+    EXPECT_EQ(run.out, text_stream(report));
+    EXPECT_EQ(mask_clock(run.err), text_stream("\nCan't read verify file " + shown_path(path) +
+                                               ": it is larger than 67,108,864 bytes\n" +
+                                               expected_status(segments)));
+    EXPECT_EQ(run.status, 2);
+}
+
 }  // namespace

@@ -9,9 +9,8 @@
 #include <filesystem>
 #include <random>
 
-#include "cli/run_state.h"
-#include "digest/sha1.h"
 #include "jobs/pipeline.h"
+#include "jobs/run_settings.h"
 #include "tests/support/reference.h"
 
 namespace {
@@ -27,7 +26,7 @@ std::vector<std::uint32_t> awkward_lengths(std::uint32_t seed) {
 }
 
 struct StreamDigests {
-    std::string crc, md5, sha1, sha256, sha384, sha512;
+    DigestTexts whole;
     std::vector<std::string> segment_md5s;
 };
 
@@ -36,13 +35,10 @@ struct StreamDigests {
 // `chunks_per_segment` chunks, while the other engines run on.
 StreamDigests hash_through_pipeline(const std::vector<std::uint8_t>& data, const std::vector<std::uint32_t>& lengths,
                                     unsigned threads, std::size_t chunks_per_segment) {
-    static Sha2StagingArea staging;
-    DigestRun run(true, kAllSha2, staging);
-    run.start();
-    start_segment_md5();
+    DigestRun run(DigestChoice{true, kAllSha2, true});
     StreamDigests digests;
     {
-        EnginePipeline pipeline(run, run.engines(true), threads);
+        EnginePipeline pipeline(run, run.engines(), threads);
         EXPECT_TRUE(pipeline.running());
         std::size_t offset = 0;
         for (std::size_t chunk = 0; offset < data.size(); ++chunk) {
@@ -54,19 +50,12 @@ StreamDigests hash_through_pipeline(const std::vector<std::uint8_t>& data, const
             offset += length;
             if ((chunk + 1) % chunks_per_segment == 0 || offset == data.size()) {
                 pipeline.wait_for(Engine::kSegmentMd5);
-                md5_final(SegmentMd5);
-                digests.segment_md5s.push_back(segment_md5_text().data());
-                start_segment_md5();
+                digests.segment_md5s.push_back(run.finish_segment().data());
             }
         }
         pipeline.wait_for_all();
     }
-    digests.crc = run.crc_text();
-    digests.md5 = run.finish_md5().data();
-    digests.sha1 = run.finish_sha1();
-    digests.sha256 = sha256_stream(kSha2Finish, staging.data(), 0);
-    digests.sha384 = sha384_stream(kSha2Finish, staging.data(), 0);
-    digests.sha512 = sha512_stream(kSha2Finish, staging.data(), 0);
+    digests.whole = run.finish();
     return digests;
 }
 
@@ -104,12 +93,12 @@ TEST(EnginePipeline, EveryEngineTakesEveryChunkInStreamOrder) {
         SCOPED_TRACE("threads " + std::to_string(threads));
         for (int round = 0; round < 3; ++round) {
             StreamDigests d = hash_through_pipeline(data, lengths, threads, chunks_per_segment);
-            EXPECT_EQ(d.crc, whole.crc32);
-            EXPECT_EQ(d.md5, whole.md5);
-            EXPECT_EQ(d.sha1, whole.sha1);
-            EXPECT_EQ(d.sha256, whole.sha256);
-            EXPECT_EQ(d.sha384, whole.sha384);
-            EXPECT_EQ(d.sha512, whole.sha512);
+            EXPECT_EQ(d.whole.crc, whole.crc32);
+            EXPECT_EQ(d.whole.md5, whole.md5);
+            EXPECT_EQ(d.whole.sha1, whole.sha1);
+            EXPECT_EQ(d.whole.sha256, whole.sha256);
+            EXPECT_EQ(d.whole.sha384, whole.sha384);
+            EXPECT_EQ(d.whole.sha512, whole.sha512);
             EXPECT_EQ(d.segment_md5s, segment_md5s);
         }
     }
@@ -118,19 +107,20 @@ TEST(EnginePipeline, EveryEngineTakesEveryChunkInStreamOrder) {
 TEST(EnginePipeline, OneUnchangingBufferMayStandForEveryChunk) {
     // Fill mode hands the same memory every time; the ring only orders it.
     std::vector<std::uint8_t> fill(kChunkSize, 0xA5);
-    static Sha2StagingArea staging;
-    DigestRun run(false, kSha256Bit, staging);
-    run.start();
+    DigestRun run(DigestChoice{false, kSha256Bit, false});
     const int chunks = 3 * EnginePipeline::kRingChunks + 1;
     {
-        EnginePipeline pipeline(run, run.engines(false), 2);
+        EnginePipeline pipeline(run, run.engines(), 2);
         for (int i = 0; i < chunks; ++i) pipeline.publish(fill.data(), i + 1 < chunks ? kChunkSize : 1000);
     }  // the destructor waits for the engines
     std::vector<std::uint8_t> stream(static_cast<std::size_t>(chunks - 1) * kChunkSize + 1000, 0xA5);
     ReferenceDigests expected = reference_digests_of(stream);
-    EXPECT_EQ(std::string(run.finish_md5().data()), expected.md5);
-    EXPECT_EQ(run.finish_sha1(), expected.sha1);
-    EXPECT_EQ(std::string(sha256_stream(kSha2Finish, staging.data(), 0)), expected.sha256);
+    DigestTexts texts = run.finish();
+    EXPECT_EQ(texts.md5, expected.md5);
+    EXPECT_EQ(texts.sha1, expected.sha1);
+    EXPECT_EQ(texts.sha256, expected.sha256);
+    EXPECT_EQ(texts.crc, "");
+    EXPECT_EQ(texts.sha384, "");
 }
 
 }  // namespace

@@ -12,12 +12,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <regex>
 
-#include "cli/run_state.h"
+#include "jobs/exit_status.h"
 #include "jobs/feeder.h"
 #include "jobs/jobs.h"
+#include "verify/hashlog.h"
 #include "tests/support/reference.h"
 
 namespace {
@@ -78,16 +80,11 @@ std::size_t edgy_size(std::mt19937& random) {
 
 class JobsOnThreads : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = make_temp_dir();
-        init_run_state();
-    }
+    void SetUp() override { dir = make_temp_dir(); }
 
     void TearDown() override {
         set_hashing_threads({});
         set_input_faults({});
-        if (RunSettings.verify_stream) std::fclose(RunSettings.verify_stream);
-        RunSettings.verify_stream = nullptr;
         std::filesystem::remove_all(dir);
     }
 
@@ -98,16 +95,26 @@ protected:
     }
 
     void select_all_digests() {
-        RunSettings.crc_on = 1;
-        RunSettings.sha2_select = kSha256Bit | kSha384Bit | kSha512Bit;
+        settings.crc_on = 1;
+        settings.sha2_select = kSha256Bit | kSha384Bit | kSha512Bit;
     }
 
     void verify_against(const std::string& log) {
         write_text(dir + "/hash.log", log);
-        RunSettings.verify_on = 1;
-        RunSettings.verify_stream = std::fopen((dir + "/hash.log").c_str(), "rb");
-        RunSettings.recovery_on = 1;
-        RunSettings.recovery_name = dir + "/recover.bat";
+        std::FILE* stream = std::fopen((dir + "/hash.log").c_str(), "rb");
+        hash_log = std::make_unique<HashLog>(stream);
+        std::fclose(stream);
+        settings.verify_on = 1;
+        settings.recovery_on = 1;
+        settings.recovery_name = dir + "/recover.bat";
+    }
+
+    // The modes on the test's settings, as run_job calls them.
+    auto per_file() {
+        return [this](RunOutput& out) { return hash_matching_files(settings, out); };
+    }
+    auto merge() {
+        return [this](RunOutput& out) { return merge_segments(settings, out, hash_log.get()); };
     }
 
     // Runs `job` under `plan` with both streams captured; checks that every
@@ -118,14 +125,11 @@ protected:
         set_hashing_threads(plan);
         std::FILE* report = std::tmpfile();
         std::FILE* status = std::tmpfile();
-        ReportStream = report;
-        StatusStream = status;
+        RunOutput out{report, status};
         std::size_t threads_before = thread_count();
         JobOutput output;
-        output.exit_status = job();
+        output.exit_status = job(out);
         EXPECT_EQ(thread_count(), threads_before) << "a worker outlived the job";
-        ReportStream = stdout;
-        StatusStream = stderr;
         output.report = contents(report);
         output.status = mask_clock(contents(status));
         output.batch = read_text(dir + "/recover.bat");
@@ -150,6 +154,8 @@ protected:
     }
 
     std::string dir;
+    RunSettings settings;
+    std::unique_ptr<HashLog> hash_log;
 };
 
 std::string numbered(const char* form, int k) {
@@ -165,11 +171,11 @@ TEST_F(JobsOnThreads, PerFileStressWithAFileThatCannotBeOpenedAndOneCutShort) {
     for (int k = 0; k < 60; ++k) add_file(numbered("f%02d.bin", k), edgy_size(random), 100u + k);
     std::vector<std::uint8_t> big = add_file("f60.bin", 9 * kChunk + 5, 160);
     select_all_digests();
-    RunSettings.pattern_path = dir + "/f*.bin";
+    settings.pattern_path = dir + "/f*.bin";
     set_input_faults({[&](const std::string& path) { return path == dir + "/f07.bin"; },
                       [&](const std::string& path, std::uint64_t at) { return path == dir + "/f60.bin" && at == 6 * kChunk; }});
-    JobOutput plain = expect_same_output_on_every_plan(hash_matching_files);
-    EXPECT_EQ(plain.exit_status, kIncompleteRun);
+    JobOutput plain = expect_same_output_on_every_plan(per_file());
+    EXPECT_EQ(plain.exit_status, kExitIncomplete);
 
     // The digests of the file cut short cover its first six chunks.
     ReferenceDigests cut = reference_digests_of({big.begin(), big.begin() + 6 * kChunk});
@@ -220,13 +226,13 @@ TEST_F(JobsOnThreads, MergeStressWithMismatchesAReadErrorAndAShortLog) {
     }
     verify_against(log);
     select_all_digests();
-    RunSettings.pattern_path = dir + "/disk.*";
+    settings.pattern_path = dir + "/disk.*";
     set_input_faults({nullptr, [&](const std::string& path, std::uint64_t at) {
                           return path == paths[kCutShort - 1] && at == kChunk;
                       }});
-    JobOutput plain = expect_same_output_on_every_plan(merge_segments);
+    JobOutput plain = expect_same_output_on_every_plan(merge());
 
-    EXPECT_EQ(plain.exit_status, kIncompleteRun);
+    EXPECT_EQ(plain.exit_status, kExitIncomplete);
     for (int k = 1; k <= kSegments; ++k) {
         if (k == kCutShort) continue;
         EXPECT_NE(plain.report.find(segment_line(segment_name(k), md5s[static_cast<std::size_t>(k - 1)])),
@@ -244,17 +250,19 @@ TEST_F(JobsOnThreads, MergeStopsAtASegmentThatCannotBeOpenedWhileTheWorkersRun) 
         if (k < 6) stream.insert(stream.end(), data.begin(), data.end());
     }
     select_all_digests();
-    RunSettings.pattern_path = dir + "/disk.*";
+    settings.pattern_path = dir + "/disk.*";
     set_input_faults({[&](const std::string& path) { return path == dir + "/" + segment_name(6); }, nullptr});
-    JobOutput plain = expect_same_output_on_every_plan(merge_segments);
-    EXPECT_EQ(plain.exit_status, kIncompleteRun);
+    JobOutput plain = expect_same_output_on_every_plan(merge());
+    EXPECT_EQ(plain.exit_status, kExitIncomplete);
     EXPECT_NE(plain.report.find(final_md5_and_sha(reference_digests_of(stream))), std::string::npos) << plain.report;
 }
 
 TEST_F(JobsOnThreads, FillWithProgressLinesAndEveryDigest) {
     const std::int64_t length = 250 * static_cast<std::int64_t>(kChunk) + 777;
     select_all_digests();
-    JobOutput plain = expect_same_output_on_every_plan([&] { return hash_fill_stream(0x15A, 0, length); });
+    settings.fill_value = 0x15A;
+    settings.fill_bytes = length;
+    JobOutput plain = expect_same_output_on_every_plan([&](RunOutput& out) { return hash_fill_stream(settings, out); });
     EXPECT_EQ(plain.status, "\n    16,384,777 bytes of char 346: \n     6,488,064 \r    13,041,664 \r"
                             "\n            <seconds> \r");
     ReferenceDigests d = reference_digests_of(std::vector<std::uint8_t>(static_cast<std::size_t>(length), 0x5A));
@@ -282,8 +290,8 @@ TEST_F(JobsOnThreads, WorkersStartOnlyPastTheFirstChunksAndWithMoreThanOneProces
     add_file("long.bin", 12 * kChunk, 2);
     const std::size_t alone = thread_count();
     auto hash = [&](const char* name) {
-        RunSettings.pattern_path = dir + "/" + name;
-        return run_job(hashing_threads(), hash_matching_files);
+        settings.pattern_path = dir + "/" + name;
+        return run_job(hashing_threads(), per_file());
     };
     auto threads_for = [&](const char* name) { return most_threads_while_reading([&] { hash(name); }); };
 

@@ -8,15 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "cli/run_state.h"
+#include "jobs/exit_status.h"
 #include "jobs/input.h"
+#include "jobs/run_settings.h"
 #include "tests/support/reference.h"
 
 class CapturedStreams : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = make_temp_dir();
-        init_run_state();
+        settings = RunSettings{};
         open_streams();
     }
 
@@ -29,13 +30,11 @@ protected:
     void open_streams() {
         report = std::tmpfile();
         status = std::tmpfile();
-        ReportStream = report;
-        StatusStream = status;
+        out = RunOutput{report, status};
     }
 
     void close_streams() {
-        ReportStream = stdout;
-        StatusStream = stderr;
+        out = RunOutput{};
         std::fclose(report);
         std::fclose(status);
     }
@@ -59,6 +58,8 @@ protected:
     }
 
     std::string dir;
+    RunSettings settings;  // what the test's job runs with
+    RunOutput out;         // the captured streams
     std::FILE* report = nullptr;
     std::FILE* status = nullptr;
 };

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "jobs/count_text.h"
+#include "digest/text.h"
 
 TEST(CountText, GroupsDigitsInThrees) {
     const struct {

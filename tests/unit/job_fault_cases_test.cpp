@@ -8,7 +8,6 @@
 #include <map>
 #include <regex>
 
-#include "cli/run_state.h"
 #include "jobs/input.h"
 #include "jobs/jobs.h"
 #include "tests/support/reference.h"
@@ -68,8 +67,8 @@ TEST_F(MergeReadErrors, FirstMiddleAndLastChunkOfTheirSegments) {
         set_input_faults({nullptr, [&](const std::string& path, std::uint64_t at) {
                               return path == failing && at == c.offset;
                           }});
-        RunSettings.pattern_path = dir + "/seg.*";
-        EXPECT_EQ(merge_segments(), kIncompleteRun);
+        settings.pattern_path = dir + "/seg.*";
+        EXPECT_EQ(merge_segments(settings, out, nullptr), kExitIncomplete);
 
         std::string expected;
         std::vector<std::uint8_t> stream;
@@ -120,8 +119,8 @@ TEST_F(VanishingInputs, PerFileReportsEveryMatchDeletedAfterTheListing) {
                           return false;
                       },
                       nullptr});
-    RunSettings.pattern_path = dir + "/*.bin";
-    EXPECT_EQ(hash_matching_files(), kIncompleteRun);
+    settings.pattern_path = dir + "/*.bin";
+    EXPECT_EQ(hash_matching_files(settings, out), kExitIncomplete);
 
     ASSERT_EQ(opened.size(), 3u);
     ReferenceDigests first = reference_digests_of(files[opened[0]]);
@@ -146,8 +145,8 @@ TEST_F(VanishingInputs, MergeStopsAtASegmentDeletedAfterTheListing) {
                           return false;
                       },
                       nullptr});
-    RunSettings.pattern_path = dir + "/img.*";
-    EXPECT_EQ(merge_segments(), kIncompleteRun);
+    settings.pattern_path = dir + "/img.*";
+    EXPECT_EQ(merge_segments(settings, out, nullptr), kExitIncomplete);
 
     EXPECT_EQ(contents(report), md5_line("img.001", one) + "\n" + doomed + ": CAN'T OPEN\n" +
                                     "\nINCOMPLETE: the final digests cover only the segments before " + doomed +

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <regex>
 
-#include "cli/run_state.h"
 #include "jobs/jobs.h"
 #include "tests/support/reference.h"
 #include "tests/unit/captured_streams.h"
@@ -25,8 +24,8 @@ TEST_F(JobFaults, PerFileGoesOnPastAMatchThatCannotBeOpened) {
     add_file("b.bin", 2000, 2);
     auto c = add_file("c.bin", 3000, 3);
     set_input_faults({[&](const std::string& path) { return path == dir + "/b.bin"; }, nullptr});
-    RunSettings.pattern_path = dir + "/*.bin";
-    EXPECT_EQ(hash_matching_files(), kIncompleteRun);
+    settings.pattern_path = dir + "/*.bin";
+    EXPECT_EQ(hash_matching_files(settings, out), kExitIncomplete);
 
     std::string unopened = "\n File: " + dir + "/b.bin\n Can't open this file: not hashed\n";
     std::string text = report_text();
@@ -44,8 +43,8 @@ TEST_F(JobFaults, PerFileMarksDigestsOfAPartialRead) {
         open_streams();
         auto data = add_file("big.bin", 150000, 4);
         set_input_faults({nullptr, [&](const std::string&, std::uint64_t at) { return at == offset; }});
-        RunSettings.pattern_path = dir + "/big.bin";
-        EXPECT_EQ(hash_matching_files(), kIncompleteRun);
+        settings.pattern_path = dir + "/big.bin";
+        EXPECT_EQ(hash_matching_files(settings, out), kExitIncomplete);
         std::vector<std::uint8_t> read(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(offset));
         ReferenceDigests d = reference_digests_of(read);
         std::string at = std::to_string(offset);
@@ -74,8 +73,8 @@ TEST_F(JobFaults, MergeStopsAtASegmentThatCannotBeOpenedAndSaysSo) {
     add_file("img.002", 800, 6);
     add_file("img.003", 900, 7);
     set_input_faults({[&](const std::string& path) { return path == dir + "/img.002"; }, nullptr});
-    RunSettings.pattern_path = dir + "/img.*";
-    EXPECT_EQ(merge_segments(), kIncompleteRun);
+    settings.pattern_path = dir + "/img.*";
+    EXPECT_EQ(merge_segments(settings, out, nullptr), kExitIncomplete);
 
     EXPECT_EQ(report_text(), "img.001" + std::string(23, ' ') + " |  " + reference_digests_of(one).md5 + "\n" +
                                  "\n" + dir + "/img.002: CAN'T OPEN\n" +
@@ -96,8 +95,8 @@ TEST_F(JobFaults, MergeGoesOnAfterAReadErrorAndMarksTheFinalDigestsPartial) {
     set_input_faults({nullptr, [&](const std::string& path, std::uint64_t at) {
                           return path == dir + "/img.002" && at == 65536;
                       }});
-    RunSettings.pattern_path = dir + "/img.*";
-    EXPECT_EQ(merge_segments(), kIncompleteRun);
+    settings.pattern_path = dir + "/img.*";
+    EXPECT_EQ(merge_segments(settings, out, nullptr), kExitIncomplete);
 
     std::vector<std::uint8_t> two_read(two.begin(), two.begin() + 65536);
     std::vector<std::uint8_t> stream = one;

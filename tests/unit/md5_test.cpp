@@ -78,45 +78,12 @@ TEST_P(Md5Kernel, AgreesWithPythonHoweverTheBytesArrive) {
 INSTANTIATE_TEST_SUITE_P(EveryKernel, Md5Kernel, ::testing::ValuesIn(md5_kernels()),
                          [](const auto& info) { return test_name_of(info.param.name); });
 
-TEST(Md5Streams, EmptyStreamGivesTheEmptyDigestWithLeadingZeros) {
-    start_whole_md5();
-    md5_final(WholeMd5);
-    EXPECT_EQ(text_of(whole_md5_text()), "D41D8CD98F00B204E9800998ECF8427E");
-}
-
-TEST(Md5Streams, StartClearsTheDigestOfTheLastStream) {
-    start_segment_md5();
-    md5_update(SegmentMd5, "abc", 3);
-    md5_final(SegmentMd5);
-    ASSERT_EQ(text_of(segment_md5_text()), "900150983CD24FB0D6963F7D28E17F72");
-
-    start_segment_md5();
-    EXPECT_EQ(text_of(segment_md5_text()), std::string(32, '0'));
-    md5_update(SegmentMd5, "a", 1);
-    md5_final(SegmentMd5);
-    EXPECT_EQ(text_of(segment_md5_text()), "0CC175B9C0F1B6A831C399E269772661");
-}
-
-TEST(Md5Streams, WholeAndSegmentStreamsRunSideBySide) {
-    const std::vector<std::uint8_t> first = pattern_bytes(100000, 1);
-    const std::vector<std::uint8_t> second = pattern_bytes(777, 2);
-    std::vector<std::uint8_t> joined = first;
-    joined.insert(joined.end(), second.begin(), second.end());
-
-    start_whole_md5();
-    std::vector<std::string> segment_texts;
-    for (const auto* segment : {&first, &second}) {
-        start_segment_md5();
-        md5_update(WholeMd5, segment->data(), segment->size());
-        md5_update(SegmentMd5, segment->data(), segment->size());
-        md5_final(SegmentMd5);
-        segment_texts.push_back(text_of(segment_md5_text()));
-    }
-    md5_final(WholeMd5);
-
-    EXPECT_EQ(text_of(whole_md5_text()), md5_of(joined));
-    EXPECT_EQ(segment_texts[0], md5_of(first));
-    EXPECT_EQ(segment_texts[1], md5_of(second));
+TEST(Md5Stream, EmptyStreamGivesTheEmptyDigestWithLeadingZeros) {
+    Md5State state;
+    md5_init(state);
+    EXPECT_EQ(text_of(md5_text(state)), std::string(32, '0'));  // no digest before md5_final
+    md5_final(state);
+    EXPECT_EQ(text_of(md5_text(state)), "D41D8CD98F00B204E9800998ECF8427E");
 }
 
 TEST(Md5Count, CarriesFromTheLowWordIntoTheHighWord) {
@@ -135,15 +102,16 @@ TEST(Md5Count, CarriesFromTheLowWordIntoTheHighWord) {
 TEST(Md5Count, StreamPastFourGigabitsHasTheReferenceDigest) {
     const std::size_t length = (std::size_t{1} << 29) + 65536 + 7;
     const std::vector<std::uint8_t> chunk(65536, 0xA5);
-    start_whole_md5();
+    Md5State state;
+    md5_init(state);
     for (std::size_t left = length; left > 0;) {
         const std::size_t piece = std::min(left, chunk.size());
-        md5_update(WholeMd5, chunk.data(), piece);
+        md5_update(state, chunk.data(), piece);
         left -= piece;
     }
-    EXPECT_EQ(WholeMd5.bits_high, 1u);
-    md5_final(WholeMd5);
-    EXPECT_EQ(text_of(whole_md5_text()), "1416FC58119A627A27BB8C910E6AB4A0");
+    EXPECT_EQ(state.bits_high, 1u);
+    md5_final(state);
+    EXPECT_EQ(text_of(md5_text(state)), "1416FC58119A627A27BB8C910E6AB4A0");
 }
 
 }  // namespace

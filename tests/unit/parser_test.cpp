@@ -6,8 +6,8 @@
 
 #include <unistd.h>
 
+#include "cli/entry.h"
 #include "cli/parser.h"
-#include "cli/run_state.h"
 
 namespace {
 
@@ -16,28 +16,33 @@ std::string cwd() {
     return getcwd(buffer, sizeof buffer) ? buffer : "";
 }
 
-// Parses `words` (the program name is added) from a fresh run state.
-std::optional<int> parse(std::vector<std::string> words) {
+// Parses `words` (the program name is added).
+CommandLine parse(std::vector<std::string> words) {
     words.insert(words.begin(), "segmatch");
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
-    init_run_state();
-    ReportStream = stdout;
     return parse_command_line(static_cast<int>(argv.size()), argv.data());
+}
+
+// The exit status the words end the run with, if they do.
+std::optional<int> end_status(const std::vector<std::string>& words) {
+    CommandLine line = parse(words);
+    if (!line.end) return std::nullopt;
+    return line.end->status;
 }
 
 struct ParseCase {
     std::vector<std::string> words;
-    RunSettingsRecord expected;
+    RunSettings expected;
 };
 
-RunSettingsRecord with(void (*set)(RunSettingsRecord&)) {
-    RunSettingsRecord settings;
+RunSettings with(void (*set)(RunSettings&)) {
+    RunSettings settings;
     set(settings);
     return settings;
 }
 
-void expect_settings(const RunSettingsRecord& want, const RunSettingsRecord& got) {
+void expect_settings(const RunSettings& want, const RunSettings& got) {
     EXPECT_EQ(want.sha2_select, got.sha2_select);
     EXPECT_EQ(want.header_on, got.header_on);
     EXPECT_EQ(want.crc_on, got.crc_on);
@@ -86,35 +91,64 @@ TEST(ParseCommandLine, SettingsFromWords) {
         {{"-r", "recover.bat"}, with([](auto& s) { s.recovery_on = 1; s.recovery_name = "recover.bat"; })},
         {{"-R../x/r.bat", "-r", "second.bat"},
          with([](auto& s) { s.recovery_on = 1; s.recovery_name = "second.bat"; })},
-        {{"-"}, RunSettingsRecord{}},
-        {{"-ostdout", "-o", "STDOUT"}, RunSettingsRecord{}},
+        {{"-"}, RunSettings{}},
+        {{"-ostdout", "-o", "STDOUT"}, RunSettings{}},
         {{"-O", "StdOut"}, with([](auto& s) { s.header_on = 1; })},
     };
     for (const ParseCase& c : cases) {
         std::string joined;
         for (const std::string& w : c.words) joined += w + " ";
         SCOPED_TRACE(joined);
-        EXPECT_EQ(parse(c.words), std::nullopt);
-        expect_settings(c.expected, RunSettings);
-        EXPECT_EQ(ReportStream, stdout);
+        CommandLine line = parse(c.words);
+        EXPECT_FALSE(line.end);
+        expect_settings(c.expected, line.settings);
+        EXPECT_TRUE(line.files.empty());
     }
     (void)here;
 }
 
 TEST(ParseCommandLine, DetachedValueIsTheNextWordWhateverItBeginsWith) {
-    EXPECT_EQ(parse({"-f", "-C"}), std::nullopt);
-    EXPECT_EQ(RunSettings.pattern_path, cwd() + "/-C");
-    EXPECT_EQ(RunSettings.crc_on, 0);
+    CommandLine line = parse({"-f", "-C"});
+    EXPECT_FALSE(line.end);
+    EXPECT_EQ(line.settings.pattern_path, cwd() + "/-C");
+    EXPECT_EQ(line.settings.crc_on, 0);
+}
+
+// The parser only names the files; the entry point opens them in this order.
+TEST(ParseCommandLine, NamedFilesInTheOrderOfTheWords) {
+    CommandLine line = parse({"-o", "a.txt", "-v", "x.log", "-ostdout", "-Ob.txt", "-V", "y.log", "-x", "-o", "c"});
+    using Kind = NamedFile::Kind;
+    ASSERT_EQ(line.files.size(), 4u);
+    const std::pair<Kind, std::string> expected[] = {
+        {Kind::kReport, cwd() + "/a.txt"}, {Kind::kHashLog, cwd() + "/x.log"},
+        {Kind::kReport, cwd() + "/b.txt"}, {Kind::kHashLog, cwd() + "/y.log"}};
+    for (std::size_t i = 0; i < line.files.size(); ++i) {
+        EXPECT_EQ(line.files[i].kind, expected[i].first) << i;
+        EXPECT_EQ(line.files[i].path, expected[i].second) << i;
+    }
+    EXPECT_EQ(line.settings.output_path, cwd() + "/b.txt");
+    EXPECT_EQ(line.settings.verify_path, cwd() + "/y.log");
+    EXPECT_EQ(line.settings.header_on, 1);
+    ASSERT_TRUE(line.end);
+    EXPECT_EQ(line.end->kind, EarlyEnd::Kind::kUsage);
+}
+
+// "" names the current directory, exactly as "." does.
+TEST(ParseCommandLine, EmptyNameIsTheCurrentDirectory) {
+    EXPECT_EQ(parse({""}).settings.pattern_path, cwd());
+    EXPECT_EQ(parse({"-f", ""}).settings.pattern_path, parse({"-f", "."}).settings.pattern_path);
 }
 
 TEST(ParseCommandLine, RefusedWordsEndTheRunWithStatusOne) {
-    EXPECT_EQ(parse({"-c", "x"}), 1);
-    EXPECT_EQ(parse({"-t"}), 1);
-    EXPECT_EQ(parse({"-C", "-o"}), 1);
-    EXPECT_EQ(parse({"-o", "-C"}), 1);
-    EXPECT_EQ(parse({"-r", "-"}), 1);
-    EXPECT_EQ(parse({"-f", std::string(5000, 'a')}), 1);
-    EXPECT_EQ(parse({"-r", std::string(5000, 'a')}), 1);
+    EXPECT_EQ(end_status({"-c", "x"}), 1);
+    EXPECT_EQ(end_status({"-t"}), 1);
+    EXPECT_EQ(end_status({"-C", "-o"}), 1);
+    EXPECT_EQ(end_status({"-o", "-C"}), 1);
+    EXPECT_EQ(end_status({"-r", "-"}), 1);
+    EXPECT_EQ(end_status({"-f", std::string(5000, 'a')}), 1);
+    EXPECT_EQ(end_status({"-r", std::string(5000, 'a')}), 1);
+    EXPECT_EQ(end_status({"-@"}), 1);
+    EXPECT_EQ(end_status({"-M", "x.*"}), 0);
 }
 
 TEST(PauseSeconds, ZeroOrLessReturnsAtOnce) {

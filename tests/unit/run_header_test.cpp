@@ -53,6 +53,22 @@ TEST(ReadClockAndZone, UsEasternHasDaylightSaving) {
     EXPECT_EQ(clock.local_time.size(), 24u);
 }
 
+// Summer time here runs from August to October only, so neither mid-January
+// nor mid-July falls in it: the zone's rules decide, not sample dates. A
+// rule as short as one day counts too.
+TEST(ReadClockAndZone, DaylightSavingOutsideJanuaryAndJulyCounts) {
+    for (const char* name : {"AAA3BBB,M8.1.0,M10.1.0", "AAA3BBB,J200,J201"}) {
+        ZoneGuard zone(name);
+        ClockAndZone clock = read_clock_and_zone();
+        EXPECT_EQ(clock.standard_abbreviation, "AAA") << name;
+        EXPECT_EQ(clock.daylight_abbreviation, "BBB") << name;
+        EXPECT_EQ(clock.offset_hours, 3) << name;
+        EXPECT_TRUE(clock.daylight) << name;
+        EXPECT_EQ(run_header_text(clock, 0, nullptr, false).substr(0, 9), "\nStarted ");
+        EXPECT_NE(run_header_text(clock, 0, nullptr, false).find(" AAA (AAA/BBB:3*)\n"), std::string::npos) << name;
+    }
+}
+
 TEST(ReadClockAndZone, IndiaHasNoDaylightSavingAndTruncatesItsOffset) {
     for (const char* name : {"Asia/Kolkata", "IST-5:30"}) {
         ZoneGuard zone(name);

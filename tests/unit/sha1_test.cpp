@@ -98,19 +98,19 @@ TEST_P(Sha1Kernel, LeavesTheCallersBytesAsTheyWere) {
 INSTANTIATE_TEST_SUITE_P(EveryKernel, Sha1Kernel, ::testing::ValuesIn(sha1_kernels()),
                          [](const auto& info) { return test_name_of(info.param.name); });
 
-TEST(Sha1Stream, StartZeroesTheDigestAndFinalClearsTheState) {
-    Sha1Digest.fill(0xEE);
-    start_sha1();
-    EXPECT_EQ(Sha1Digest, Sha1DigestBytes{});
-    EXPECT_EQ(RunSha1.chain[0], 0x67452301u);
-    EXPECT_EQ(RunSha1.chain[4], 0xC3D2E1F0u);
+TEST(Sha1Stream, InitSetsTheChainAndFinalClearsTheState) {
+    Sha1State state;
+    sha1_init(state);
+    EXPECT_EQ(state.chain[0], 0x67452301u);
+    EXPECT_EQ(state.chain[4], 0xC3D2E1F0u);
 
-    sha1_update(RunSha1, "abc", 3);
-    sha1_final(Sha1Digest.data(), RunSha1);
-    EXPECT_EQ(hex_of(Sha1Digest.data()), "A9993E364706816ABA3E25717850C26C9CD0D89D");
+    sha1_update(state, "abc", 3);
+    Sha1DigestBytes digest{};
+    sha1_final(digest.data(), state);
+    EXPECT_EQ(hex_of(digest.data()), "A9993E364706816ABA3E25717850C26C9CD0D89D");
 
     const Sha1State cleared{};
-    EXPECT_EQ(std::memcmp(&RunSha1, &cleared, sizeof cleared), 0);
+    EXPECT_EQ(std::memcmp(&state, &cleared, sizeof cleared), 0);
 }
 
 TEST(Sha1Count, CarriesFromTheLowWordIntoTheHighWord) {
@@ -128,15 +128,17 @@ TEST(Sha1Count, CarriesFromTheLowWordIntoTheHighWord) {
 TEST(Sha1Count, StreamPastFourGigabitsHasTheReferenceDigest) {
     const std::size_t length = (std::size_t{1} << 29) + 65536 + 7;
     const std::vector<std::uint8_t> chunk(65536, 0xA5);
-    start_sha1();
+    Sha1State state;
+    sha1_init(state);
     for (std::size_t left = length; left > 0;) {
         const std::size_t piece = std::min(left, chunk.size());
-        sha1_update(RunSha1, chunk.data(), piece);
+        sha1_update(state, chunk.data(), piece);
         left -= piece;
     }
-    EXPECT_EQ(RunSha1.bits_high, 1u);
-    sha1_final(Sha1Digest.data(), RunSha1);
-    EXPECT_EQ(hex_of(Sha1Digest.data()), "3383FC50E9F6CDA9AADF3C504F8EF675C02E0957");
+    EXPECT_EQ(state.bits_high, 1u);
+    Sha1DigestBytes digest{};
+    sha1_final(digest.data(), state);
+    EXPECT_EQ(hex_of(digest.data()), "3383FC50E9F6CDA9AADF3C504F8EF675C02E0957");
 }
 
 }  // namespace

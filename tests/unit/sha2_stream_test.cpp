@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,20 +14,17 @@
 
 namespace {
 
-using Adapter = char* (*)(Sha2Phase, void*, std::size_t);
-
 struct Stream {
     const char* name;
-    Adapter adapter;
     std::size_t text_size;  // digits, without the terminator
     const char* empty_digest;
 };
 
 const Stream kStreams[] = {
-    {"sha256", sha256_stream, 64, "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855"},
-    {"sha384", sha384_stream, 96,
+    {"sha256", 64, "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855"},
+    {"sha384", 96,
      "38B060A751AC96384CD9327EB1B1E36A21FDB71114BE07434C0CC7BF63F6E1DA274EDEBFE76F65FBD51AD2F14898B95B"},
-    {"sha512", sha512_stream, 128,
+    {"sha512", 128,
      "CF83E1357EEFB8BDF1542850D66D8007D620E4050B5715DC83F4A921D36CE9CE"
      "47D0D13C5D85F2B0FF8318D2877EEC2F63B931BD47417A81A538327AF927DA3E"},
 };
@@ -48,12 +46,22 @@ std::string engine_digest(const std::string& name, const std::vector<std::uint8_
     return text;
 }
 
-// A staging area as a job owns it, filled with a marker byte so that
-// writes beyond a text show.
+using StagingArea = std::array<std::uint8_t, 65536>;
+
+// A caller's area for the chunks and texts, filled with a marker byte so
+// that writes beyond a text show, and one state per algorithm.
 class Sha2StreamTest : public ::testing::Test {
 protected:
     static constexpr std::uint8_t kMarker = 0xAA;
     Sha2StreamTest() { staging_->fill(kMarker); }
+
+    // The stream's adapter on the test's state of that algorithm.
+    char* adapter(const Stream& stream, Sha2Phase phase, void* buffer, std::size_t length) {
+        const std::string name = stream.name;
+        if (name == "sha256") return sha256_stream(sha256_, phase, buffer, length);
+        if (name == "sha384") return sha384_stream(sha384_, phase, buffer, length);
+        return sha512_stream(sha512_, phase, buffer, length);
+    }
 
     // Copies each chunk into the staging area and hands that copy to the
     // adapter, as the jobs do.
@@ -61,22 +69,25 @@ protected:
         for (std::size_t done = 0; done < data.size(); done += chunk) {
             const std::size_t size = std::min(chunk, data.size() - done);
             std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(done), size, staging_->begin());
-            EXPECT_EQ(stream.adapter(kSha2Add, staging_->data(), size), nullptr);
+            EXPECT_EQ(adapter(stream, kSha2Add, staging_->data(), size), nullptr);
         }
     }
 
     std::string finish(const Stream& stream) {
-        char* text = stream.adapter(kSha2Finish, staging_->data(), 0);
+        char* text = adapter(stream, kSha2Finish, staging_->data(), 0);
         EXPECT_EQ(text, reinterpret_cast<char*>(staging_->data()));
         return text ? std::string(text) : std::string();
     }
 
-    std::unique_ptr<Sha2StagingArea> staging_ = std::make_unique<Sha2StagingArea>();
+    std::unique_ptr<StagingArea> staging_ = std::make_unique<StagingArea>();
+    Sha256State sha256_;
+    Sha512State sha384_;
+    Sha512State sha512_;
 };
 
 TEST_F(Sha2StreamTest, StartThenFinishGivesTheEmptyDigest) {
     for (const Stream& stream : kStreams) {
-        EXPECT_EQ(stream.adapter(kSha2Start, nullptr, 0), nullptr);
+        EXPECT_EQ(adapter(stream, kSha2Start, nullptr, 0), nullptr);
         EXPECT_EQ(finish(stream), stream.empty_digest) << stream.name;
     }
 }
@@ -84,11 +95,11 @@ TEST_F(Sha2StreamTest, StartThenFinishGivesTheEmptyDigest) {
 TEST_F(Sha2StreamTest, AddingNothingChangesNothing) {
     const auto data = pattern_bytes(1000, 1);
     for (const Stream& stream : kStreams) {
-        stream.adapter(kSha2Start, nullptr, 0);
-        stream.adapter(kSha2Add, staging_->data(), 0);
+        adapter(stream, kSha2Start, nullptr, 0);
+        adapter(stream, kSha2Add, staging_->data(), 0);
         add(stream, data, 300);
-        stream.adapter(kSha2Add, staging_->data(), 0);
-        stream.adapter(kSha2Add, nullptr, 0);
+        adapter(stream, kSha2Add, staging_->data(), 0);
+        adapter(stream, kSha2Add, nullptr, 0);
         EXPECT_EQ(finish(stream), engine_digest(stream.name, data)) << stream.name;
     }
 }
@@ -97,11 +108,11 @@ TEST_F(Sha2StreamTest, AddingNothingChangesNothing) {
 // chunks and a short last one, each text read before the next finish.
 TEST_F(Sha2StreamTest, SideBySideStreamsEachGiveTheirDigest) {
     const auto data = pattern_bytes(3 * 65536 + 1001, 2);
-    for (const Stream& stream : kStreams) stream.adapter(kSha2Start, nullptr, 0);
+    for (const Stream& stream : kStreams) adapter(stream, kSha2Start, nullptr, 0);
     for (std::size_t done = 0; done < data.size(); done += 65536) {
         const std::size_t size = std::min<std::size_t>(65536, data.size() - done);
         std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(done), size, staging_->begin());
-        for (const Stream& stream : kStreams) stream.adapter(kSha2Add, staging_->data(), size);
+        for (const Stream& stream : kStreams) adapter(stream, kSha2Add, staging_->data(), size);
     }
     for (const Stream& stream : kStreams) {
         EXPECT_EQ(finish(stream), engine_digest(stream.name, data)) << stream.name;
@@ -112,17 +123,17 @@ TEST_F(Sha2StreamTest, SecondStreamDependsOnlyOnItsOwnBytes) {
     const auto first = pattern_bytes(777, 3);
     const auto second = pattern_bytes(5000, 4);
     for (const Stream& stream : kStreams) {
-        stream.adapter(kSha2Start, nullptr, 0);
+        adapter(stream, kSha2Start, nullptr, 0);
         add(stream, first);
         finish(stream);
-        stream.adapter(kSha2Start, nullptr, 0);
+        adapter(stream, kSha2Start, nullptr, 0);
         add(stream, second);
         EXPECT_EQ(finish(stream), engine_digest(stream.name, second)) << stream.name;
 
         // Also when the first stream is abandoned before its finish.
-        stream.adapter(kSha2Start, nullptr, 0);
+        adapter(stream, kSha2Start, nullptr, 0);
         add(stream, first);
-        stream.adapter(kSha2Start, nullptr, 0);
+        adapter(stream, kSha2Start, nullptr, 0);
         add(stream, second);
         EXPECT_EQ(finish(stream), engine_digest(stream.name, second)) << stream.name;
     }
@@ -131,11 +142,11 @@ TEST_F(Sha2StreamTest, SecondStreamDependsOnlyOnItsOwnBytes) {
 TEST_F(Sha2StreamTest, OtherPhasesDoNothing) {
     const auto data = pattern_bytes(300, 5);
     for (const Stream& stream : kStreams) {
-        stream.adapter(kSha2Start, nullptr, 0);
+        adapter(stream, kSha2Start, nullptr, 0);
         add(stream, data);
-        const Sha2StagingArea before = *staging_;
+        const StagingArea before = *staging_;
         for (Sha2Phase phase : {3, -1, 0x7fffffff}) {
-            EXPECT_EQ(stream.adapter(phase, staging_->data(), 100), nullptr) << stream.name << " " << phase;
+            EXPECT_EQ(adapter(stream, phase, staging_->data(), 100), nullptr) << stream.name << " " << phase;
         }
         EXPECT_EQ(*staging_, before);
         EXPECT_EQ(finish(stream), engine_digest(stream.name, data)) << stream.name;
@@ -144,11 +155,11 @@ TEST_F(Sha2StreamTest, OtherPhasesDoNothing) {
 
 TEST_F(Sha2StreamTest, FinishWithoutAreaReturnsNull) {
     for (const Stream& stream : kStreams) {
-        stream.adapter(kSha2Start, nullptr, 0);
+        adapter(stream, kSha2Start, nullptr, 0);
         add(stream, pattern_bytes(100, 6));
-        EXPECT_EQ(stream.adapter(kSha2Finish, nullptr, 0), nullptr) << stream.name;
+        EXPECT_EQ(adapter(stream, kSha2Finish, nullptr, 0), nullptr) << stream.name;
         // A new stream starts clean.
-        stream.adapter(kSha2Start, nullptr, 0);
+        adapter(stream, kSha2Start, nullptr, 0);
         EXPECT_EQ(finish(stream), stream.empty_digest) << stream.name;
     }
 }
@@ -159,7 +170,7 @@ TEST_F(Sha2StreamTest, TextsOverwriteTheStartOfTheArea) {
     const auto data = pattern_bytes(200, 7);
     const auto original = data;
     for (const Stream& stream : kStreams) {
-        stream.adapter(kSha2Start, nullptr, 0);
+        adapter(stream, kSha2Start, nullptr, 0);
         add(stream, data);
     }
     EXPECT_EQ(std::vector<std::uint8_t>(staging_->begin(), staging_->begin() + 200), original);
@@ -178,8 +189,8 @@ TEST_F(Sha2StreamTest, TextsOverwriteTheStartOfTheArea) {
 
 TEST_F(Sha2StreamTest, Sha384IsNotTheFrontOfSha512) {
     const auto data = pattern_bytes(1000, 8);
-    sha384_stream(kSha2Start, nullptr, 0);
-    sha512_stream(kSha2Start, nullptr, 0);
+    adapter(kStreams[1], kSha2Start, nullptr, 0);
+    adapter(kStreams[2], kSha2Start, nullptr, 0);
     add(kStreams[1], data);
     add(kStreams[2], data);
     const std::string sha384 = finish(kStreams[1]);

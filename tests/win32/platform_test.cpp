@@ -319,7 +319,8 @@ TEST(Paths, FullPathAgainstTheCurrentDirectory) {
     } cases[] = {
         {"a.txt", cwd + "\\a.txt"},
         {"..\\x\\image.*", parent + "\\x\\image.*"},
-        {"", cwd + "\\"},
+        {"", cwd},  // the current directory, exactly as "." gives it
+        {".", cwd},
         {"C:\\a\\.\\b\\..\\c", "C:\\a\\c"},
         {"\\top\\*.001", drive + "\\top\\*.001"},
         {"C:\\" + std::string(256, 'n'), "C:\\" + std::string(256, 'n')},  // 259 characters

@@ -1,4 +1,4 @@
-#include "jobs/count_text.h"
+#include "digest/text.h"
 
 std::string count_text(std::int64_t value) {
     // The magnitude as unsigned, so that the smallest 64-bit value has one too.

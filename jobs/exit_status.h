@@ -1,0 +1,10 @@
+// The program's exit statuses.
+#pragma once
+
+// The run reached its mode and every input was hashed whole (hash-log
+// mismatches included), or the usage screen was shown.
+constexpr int kExitSuccess = 0;
+// The command line was refused.
+constexpr int kExitRefused = 1;
+// The run went through but something could not be hashed, read or written.
+constexpr int kExitIncomplete = 2;

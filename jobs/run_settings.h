@@ -1,0 +1,38 @@
+// What the command line asks of one run. The parser fills a RunSettings and
+// the entry point hands it, unchanged from then on, to the mode it runs.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+constexpr std::uint32_t kSha256Bit = 0x04;
+constexpr std::uint32_t kSha384Bit = 0x08;
+constexpr std::uint32_t kSha512Bit = 0x10;
+
+struct RunSettings {
+    // switches
+    std::uint32_t sha2_select = 0;  // kSha256Bit | kSha384Bit | kSha512Bit, any mix
+    std::int32_t header_on = 0;
+    std::int32_t crc_on = 0;
+    std::int32_t recovery_on = 0;
+    // fill request
+    std::int32_t fill_value = 0;
+    std::int64_t fill_sectors = 0;
+    std::int64_t fill_bytes = 0;
+    // modes, names and the hash log
+    std::int32_t per_file_on = 0;
+    std::int32_t merge_on = 0;
+    std::int32_t verify_on = 0;      // a hash log was named, and it opened
+    std::string pattern_path;        // full path; may hold wildcards in its last component
+    std::string verify_path;         // full path of the hash log
+    std::string recovery_name;       // exactly as typed
+    std::string output_path;         // full path of the report file; "" for standard output
+};
+
+// Where a run writes: results to the report (standard output or the report
+// file), progress and failures to the status stream (standard error).
+struct RunOutput {
+    std::FILE* report = stdout;
+    std::FILE* status = stderr;
+};
