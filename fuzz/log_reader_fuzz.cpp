@@ -84,7 +84,7 @@ bool same_windows(const std::vector<Window>& a, const std::vector<Window>& b) {
     return true;
 }
 
-bool same_files(const std::vector<NamedFile>& a, const std::vector<NamedFile>& b) {
+bool same_files(const std::vector<ListedFile>& a, const std::vector<ListedFile>& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t k = 0; k < a.size(); ++k) {
         if (a[k].name != b[k].name || a[k].hash != b[k].hash ||
@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(whole.length.known == bytewise.length.known && whole.length.bytes == bytewise.length.bytes);
 
     check_windows(whole.windows);
-    for (const NamedFile& file : whole.files) {
+    for (const ListedFile& file : whole.files) {
         FUZZ_CHECK(!file.name.empty());
         FUZZ_CHECK(file.hash.empty() || is_digest(file.hash, file.algorithm));
     }

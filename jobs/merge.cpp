@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "jobs/feeder.h"
 #include "jobs/jobs.h"
 #include "jobs/report.h"
+#include "jobs/window_check.h"
 #include "platform/platform.h"
 #include "verify/hashlog.h"
 
@@ -27,6 +29,7 @@ struct MergeProgress {
     bool batch_failed = false;
     std::string unread_log;     // a hash log asked for with -v that could not be opened
     std::string refused_log;    // one that was too large to read
+    std::uint64_t log_bound = 0;  // the size it was refused past
 };
 
 std::vector<std::string> list_segment_extensions(const std::string& pattern) {
@@ -70,16 +73,17 @@ void write_elapsed(RunOutput& out, std::int64_t seconds) {
 }
 
 // The mark after a segment's elapsed time. The last segment's mark ends in
-// two blanks for the closing backspaces to land on.
+// two blanks for the closing backspaces to land on. The report's mark line
+// goes with it unless the hash log's windows decide the marks, which then
+// come to the report as they settle.
 void write_segment_mark(RunOutput& out, const SegmentResult& segment, int remaining,
-                        const RunSettings& settings) {
+                        const RunSettings& settings, bool report_it) {
     const char* tail = remaining > 0 ? "" : "  ";
+    if (report_it) write_report(out, segment_mark_line(segment.path, segment.digest.data(), segment.match));
     if (segment.match == SegmentMatch::kMismatch) {
         std::fprintf(out.status, "  MISMATCH%s", tail);
-        write_report(out, "\n" + segment.path + ": " + segment.digest.data() + " MISMATCH\n");
     } else if (segment.match == SegmentMatch::kNotInLog) {
         std::fprintf(out.status, "  NOT IN HASHLOG%s", tail);
-        write_report(out, "\n" + segment.path + ": " + segment.digest.data() + " NOT IN HASHLOG\n");
     } else if (remaining > 0) {
         std::fprintf(out.status, "  % 2d file%s remain%s", remaining, remaining > 1 ? "s" : "",
                      remaining == 1 ? "s" : "");
@@ -96,7 +100,7 @@ std::string final_notes(const MergeProgress& progress) {
     if (!progress.unread_log.empty()) notes += "\nNOT VERIFIED: can't open verify file " + progress.unread_log + "\n";
     if (!progress.refused_log.empty()) {
         notes += "\nNOT VERIFIED: verify file " + progress.refused_log + " is larger than " +
-                 count_text(static_cast<std::int64_t>(HashLog::kMaxBytes)) + " bytes\n";
+                 count_text(static_cast<std::int64_t>(progress.log_bound)) + " bytes\n";
     }
     if (!progress.unopened_path.empty()) {
         notes += "\nINCOMPLETE: the final digests cover only the segments before " + progress.unopened_path + "\n";
@@ -109,8 +113,8 @@ std::string final_notes(const MergeProgress& progress) {
 
 // Hashes one opened segment and writes its line; false when a read failed.
 bool hash_segment(Input& input, const platform::DirEntry& entry, StreamFeeder& feeder, SegmentResult& segment,
-                  RunOutput& out) {
-    bool whole = feeder.hash_input(input);
+                  RunOutput& out, WindowCheck* windows) {
+    bool whole = feeder.hash_input(input, windows);
     input.file.close();
     // The whole-stream engines may still be at work on this segment.
     segment.digest = feeder.finish_segment();
@@ -119,31 +123,50 @@ bool hash_segment(Input& input, const platform::DirEntry& entry, StreamFeeder& f
     return whole;
 }
 
+// The numbered pipe log is matched line by line; every other kind by the
+// byte ranges it gives (checksum lists, not yet matched by name, go line
+// by line as they always have).
+bool read_by_line(const HashLog& log) {
+    LogKind kind = log.summary().kind;
+    return kind == LogKind::kNumberedPipe || kind == LogKind::kChecksumList;
+}
+
 }  // namespace
 
-int merge_segments(const RunSettings& settings, RunOutput& out, const HashLog* log) {
+int merge_segments(const RunSettings& settings, RunOutput& out, HashLog* log) {
     MergeProgress progress;
     if (log && log->load() == HashLog::Load::kTooLarge) {
         progress.refused_log = settings.verify_path;
+        progress.log_bound = log->size_bound();
         log = nullptr;
     } else if (!log && !settings.verify_path.empty()) {
         progress.unread_log = settings.verify_path;
     }
-    StreamFeeder feeder(digest_choice(settings, true));
     const std::string& pattern = settings.pattern_path;
     std::vector<std::string> extensions = list_segment_extensions(pattern);
     if (extensions.empty()) {
         report_no_match(out, pattern);
         return kExitIncomplete;
     }
-    write_table_header(out, extensions.size());
+    std::vector<std::string> paths;
+    std::string prefix = segment_prefix(pattern);
+    for (const std::string& extension : extensions) paths.push_back(prefix + extension);
 
     RecoveryRequest recovery{settings.recovery_on != 0, settings.recovery_name};
-    std::string prefix = segment_prefix(pattern);
-    int remaining = static_cast<int>(extensions.size());
-    for (std::size_t index = 0; index < extensions.size(); ++index) {
+    std::unique_ptr<WindowCheck> windows;
+    if (log && !read_by_line(*log)) {
+        windows = std::make_unique<WindowCheck>(*log, recovery, paths, out);
+        write_report(out, hash_log_line(log->summary()));
+    }
+    DigestChoice choice = digest_choice(settings, true);
+    choice.windows = windows && windows->has_windows();
+    StreamFeeder feeder(choice);
+    write_table_header(out, paths.size());
+
+    int remaining = static_cast<int>(paths.size());
+    for (std::size_t index = 0; index < paths.size(); ++index) {
         SegmentResult segment;
-        segment.path = prefix + extensions[index];
+        segment.path = paths[index];
         platform::DirEntry entry = segment_entry(segment.path);
         std::fprintf(out.status, "\n File: %15s  %14s", entry.name.c_str(),
                      count_text(static_cast<std::int64_t>(entry.size)).c_str());
@@ -155,21 +178,31 @@ int merge_segments(const RunSettings& settings, RunOutput& out, const HashLog* l
         }
         std::int64_t start = platform::calendar_seconds();
         write_segment_start(out, start);
-        if (!hash_segment(input, entry, feeder, segment, out)) progress.partial_read = true;
-        if (log) {
+        if (windows) windows->start_segment(feeder.stream_bytes(), entry.size);
+        if (!hash_segment(input, entry, feeder, segment, out, windows.get())) progress.partial_read = true;
+        if (windows) {
+            segment.match = windows->end_segment(feeder, segment.digest, index + 1 == paths.size());
+            segment.batch_failed = windows->take_batch_failure();
+        } else if (log) {
             MatchOutcome outcome = match_segment_hash(*log, static_cast<std::int64_t>(index + 1),
                                                       segment.digest.data(), recovery);
             segment.match = outcome.match;
             segment.batch_failed = outcome.batch_failed;
-            progress.batch_failed = progress.batch_failed || outcome.batch_failed;
         }
+        progress.batch_failed = progress.batch_failed || segment.batch_failed;
         write_elapsed(out, platform::calendar_seconds() - start);
-        write_segment_mark(out, segment, --remaining, settings);
+        write_segment_mark(out, segment, --remaining, settings, !windows);
+    }
+    if (windows && !progress.unopened_path.empty()) {
+        windows->end_stream(feeder.stream_bytes());
+        progress.batch_failed = windows->take_batch_failure() || progress.batch_failed;
     }
     std::fputs("\b\b                 ", out.status);
     std::fputs("\n\n", out.status);
     DigestTexts digests = feeder.finish();
-    write_report(out, final_notes(progress) + digest_block(digests, final_labels()));
+    std::string report = final_notes(progress) + digest_block(digests, final_labels());
+    if (windows) report += windows->total_lines(digests, progress.unopened_path.empty() && !progress.partial_read);
+    write_report(out, report);
     bool incomplete = !progress.unopened_path.empty() || progress.partial_read || progress.batch_failed ||
                       !progress.unread_log.empty() || !progress.refused_log.empty();
     return incomplete ? kExitIncomplete : kExitSuccess;

@@ -70,3 +70,122 @@ void report_segment_read_error(RunOutput& out, const std::string& path, std::uin
     std::fprintf(out.status, "\nRead error in %s at byte %" PRIu64 "\n", path.c_str(), offset);
     write_report(out, "\n" + path + ": READ ERROR at byte " + std::to_string(offset) + "\n");
 }
+
+// ---- the hash log ------------------------------------------------------------
+
+namespace {
+
+constexpr HashAlgorithm kAlgorithms[] = {HashAlgorithm::kMd5, HashAlgorithm::kSha1, HashAlgorithm::kSha256,
+                                         HashAlgorithm::kSha384, HashAlgorithm::kSha512};
+
+// As the imaging tools write them.
+const char* tool_name(HashAlgorithm algorithm) {
+    switch (algorithm) {
+    case HashAlgorithm::kMd5: return "md5";
+    case HashAlgorithm::kSha1: return "sha1";
+    case HashAlgorithm::kSha256: return "sha256";
+    case HashAlgorithm::kSha384: return "sha384";
+    case HashAlgorithm::kSha512: return "sha512";
+    }
+    return "";
+}
+
+std::string counted(std::uint64_t count, const char* noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+std::string upper(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
+const char* problem_text(WindowProblem problem) {
+    switch (problem) {
+    case WindowProblem::kOutOfOrder: return "OUT OF ORDER IN HASHLOG";
+    case WindowProblem::kEmpty: return "EMPTY IN HASHLOG";
+    case WindowProblem::kConflicting: return "TWO DIGESTS IN HASHLOG";
+    case WindowProblem::kBoundsUnclear: return "NOT ON A SEGMENT BOUND";
+    case WindowProblem::kSegmentChanged: return "SEGMENT NOT READ AT ITS LISTED SIZE";
+    }
+    return "";
+}
+
+// The final digest of one algorithm, and the option that asks for it.
+struct Computed {
+    const std::string* digest;
+    const char* option;
+};
+Computed computed(const DigestTexts& digests, HashAlgorithm algorithm) {
+    switch (algorithm) {
+    case HashAlgorithm::kMd5: return {&digests.md5, ""};
+    case HashAlgorithm::kSha1: return {&digests.sha1, ""};
+    case HashAlgorithm::kSha256: return {&digests.sha256, "-256"};
+    case HashAlgorithm::kSha384: return {&digests.sha384, "-384"};
+    case HashAlgorithm::kSha512: return {&digests.sha512, "-512"};
+    }
+    return {&digests.md5, ""};
+}
+
+}  // namespace
+
+std::string hash_log_line(const LogSummary& summary) {
+    std::string line = "\nHash log: " + std::string(kind_name(summary.kind)) + ", ";
+    if (summary.windows == 0 && summary.totals) {
+        line += "totals only";
+    } else {
+        line += counted(summary.windows, summary.kind == LogKind::kDc3dd ? "piece" : "window");
+    }
+    const char* separator = ", ";
+    for (HashAlgorithm algorithm : kAlgorithms) {
+        if (!summary.gives(algorithm)) continue;
+        line += separator;
+        line += tool_name(algorithm);
+        separator = " ";
+    }
+    return line + "\n";
+}
+
+std::string segment_mark_line(const std::string& path, const char* md5, SegmentMatch match) {
+    if (match == SegmentMatch::kMismatch) return "\n" + path + ": " + md5 + " MISMATCH\n";
+    if (match == SegmentMatch::kNotInLog) return "\n" + path + ": " + md5 + " NOT IN HASHLOG\n";
+    return "";
+}
+
+std::string window_line(const std::string& path, const WindowFinding& finding) {
+    std::string range = std::to_string(finding.begin) + " - " + std::to_string(finding.end);
+    std::string head = "\n" + path + ": window " + range + ": ";
+    switch (finding.kind) {
+    case WindowFinding::Kind::kMismatch: return head + finding.digest + " MISMATCH\n";
+    case WindowFinding::Kind::kNotChecked: return head + "NOT CHECKED (" + problem_text(finding.problem) + ")\n";
+    case WindowFinding::Kind::kPastEnd:
+        return head + "MISMATCH, PAST THE END (" + std::to_string(finding.stream_end) + " BYTES READ)\n";
+    case WindowFinding::Kind::kBeyondEnd:
+        return "\nPAST THE END: " + counted(finding.count, "window") + " of the hash log, bytes " + range +
+               (finding.count == 1 ? ", lies" : ", lie") + " past the " + std::to_string(finding.stream_end) +
+               " bytes read\n";
+    }
+    return "";
+}
+
+std::string total_lines(const Totals& totals, const DigestTexts& digests, bool read_whole) {
+    std::string lines;
+    for (HashAlgorithm algorithm : kAlgorithms) {
+        const Total& total = totals[static_cast<std::size_t>(algorithm)];
+        if (total.hash.empty()) continue;
+        if (!read_whole) return "\nTOTALS NOT CHECKED: not every byte of the image was read\n";
+        std::string name(algorithm_name(algorithm));
+        Computed ours = computed(digests, algorithm);
+        if (total.conflicting) {
+            lines += "\nTOTAL " + name + " NOT CHECKED: HASHLOG GIVES TWO VALUES\n";
+        } else if (ours.digest->empty()) {
+            lines += "\nTOTAL " + name + " NOT CHECKED: run with " + ours.option + "\n";
+        } else if (upper(total.hash) == *ours.digest) {
+            lines += "\nTOTAL " + name + " MATCHES HASHLOG\n";
+        } else {
+            lines += "\nTOTAL " + name + " MISMATCH: HASHLOG HAS " + upper(total.hash) + "\n";
+        }
+    }
+    return lines;
+}

@@ -8,6 +8,8 @@
 
 #include "jobs/digest_run.h"
 #include "jobs/run_settings.h"
+#include "verify/hashlog.h"
+#include "verify/window_matcher.h"
 
 // 61 blanks; report lines take prefixes of it to pad and indent.
 inline constexpr char PadSpaces[] = "                                                             ";
@@ -47,3 +49,18 @@ std::string read_error_note(const std::string& path, std::uint64_t offset, RunOu
 // Merge mode: a segment that could not be opened or read whole.
 void report_unopened_segment(RunOutput& out, const std::string& path);
 void report_segment_read_error(RunOutput& out, const std::string& path, std::uint64_t offset);
+
+// ---- the hash log ------------------------------------------------------------
+
+// What was read, "\nHash log: dc3dd, 5 pieces, md5 sha1\n", for every log
+// but the numbered pipe log.
+std::string hash_log_line(const LogSummary& summary);
+// A segment's mark: "\n<path>: <md5> MISMATCH\n" or "... NOT IN HASHLOG\n";
+// nothing for a match.
+std::string segment_mark_line(const std::string& path, const char* md5, SegmentMatch match);
+// A window that did not match or could not be checked; `path` is the
+// segment it begins in.
+std::string window_line(const std::string& path, const WindowFinding& finding);
+// The log's totals against the final digests, after the final block; none
+// is checked when the stream was not read whole.
+std::string total_lines(const Totals& totals, const DigestTexts& digests, bool read_whole);

@@ -84,6 +84,10 @@ private:
 std::FILE* open_text_file(const std::string& name, const char* mode);
 bool file_exists(const std::string& name);
 
+// The size of the regular file that `stream` reads; nullopt for a pipe, a
+// device or anything else that may not be read again from its start.
+std::optional<std::uint64_t> regular_file_size(std::FILE* stream);
+
 // ---- clocks and time zone ----------------------------------------------------
 
 std::int64_t calendar_seconds();

@@ -229,6 +229,12 @@ bool file_exists(const std::string& name) {
     return stat(name.c_str(), &info) == 0;
 }
 
+std::optional<std::uint64_t> regular_file_size(std::FILE* stream) {
+    struct stat info {};
+    if (!stream || fstat(fileno(stream), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
 // ---- clocks and time zone --------------------------------------------------------
 
 std::int64_t calendar_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include <io.h>
 #include <windows.h>
 
 namespace platform {
@@ -211,6 +212,16 @@ std::FILE* open_text_file(const std::string& name, const char* mode) {
 
 bool file_exists(const std::string& name) {
     return GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::optional<std::uint64_t> regular_file_size(std::FILE* stream) {
+    if (!stream) return std::nullopt;
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    LARGE_INTEGER size;
+    if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size)) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(size.QuadPart);
 }
 
 // ---- clocks and time zone --------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "verify/line_source.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -19,6 +20,7 @@ bool ByteLineSource::fill() {
     if (buffer_.size() < kept + kReadSize) buffer_.resize(kept + kReadSize);
     std::size_t got = read_(buffer_.data() + end_, kReadSize);
     if (got == 0 || got > kReadSize) {
+        failed_ = got == kReadFailed;
         at_end_ = true;
         return false;
     }
@@ -27,6 +29,7 @@ bool ByteLineSource::fill() {
 }
 
 bool ByteLineSource::next_line(std::string_view& line) {
+    last_cut_ = false;
     for (;;) {
         const char* start = buffer_.data() + begin_;
         std::size_t available = end_ - begin_;
@@ -45,6 +48,7 @@ bool ByteLineSource::next_line(std::string_view& line) {
             if (length > longest_) {
                 length = longest_;
                 ++cut_lines_;
+                last_cut_ = true;
             }
             line = std::string_view(start, length);
             return true;
@@ -56,6 +60,7 @@ bool ByteLineSource::next_line(std::string_view& line) {
             line = std::string_view(start, longest_);
             skipping_ = true;
             ++cut_lines_;
+            last_cut_ = true;
             begin_ = end_;
             scanned_ = 0;
             return true;
@@ -68,8 +73,12 @@ bool ByteLineSource::next_line(std::string_view& line) {
             std::size_t rest = end_ - begin_;
             begin_ = end_;
             scanned_ = 0;
-            if (rest == 0 || skipping_) return false;
-            line = std::string_view(buffer_.data() + end_ - rest, rest);
+            if (rest == 0 || skipping_ || failed_) return false;
+            line = std::string_view(buffer_.data() + end_ - rest, std::min(rest, longest_));
+            if (rest > longest_) {
+                ++cut_lines_;
+                last_cut_ = true;
+            }
             return true;
         }
     }

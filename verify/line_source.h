@@ -17,8 +17,9 @@ public:
 };
 
 // Lines out of bytes that the caller reads. `read` puts up to `size` bytes
-// into `buffer` and returns how many; 0 ends the log (its end, or an error
-// that the caller keeps track of).
+// into `buffer` and returns how many; 0 ends the log, and so does
+// kReadFailed, which also drops the line it cut off: a log that cannot be
+// read to its end keeps the lines read whole before the failure.
 //
 // Every LF ends a line and a CR right before it goes with it; a lone CR stays
 // in the line. A last line without LF counts when it is not empty. A line
@@ -30,12 +31,14 @@ public:
     using ReadBytes = std::function<std::size_t(char* buffer, std::size_t size)>;
     static constexpr std::size_t kReadSize = 64 * 1024;
     static constexpr std::size_t kLongestLine = 4 * 1024 * 1024;
+    static constexpr std::size_t kReadFailed = ~std::size_t{0};
 
     explicit ByteLineSource(ReadBytes read, std::size_t longest = kLongestLine);
     bool next_line(std::string_view& line) override;
 
-    // Lines that came out cut so far.
+    // Lines that came out cut so far; whether the last one did.
     std::uint64_t cut_lines() const { return cut_lines_; }
+    bool last_line_cut() const { return last_cut_; }
 
 private:
     bool fill();
@@ -48,5 +51,7 @@ private:
     std::size_t end_ = 0;       // end of the bytes read
     bool at_end_ = false;
     bool skipping_ = false;     // inside the rest of a line handed out cut
+    bool failed_ = false;       // a read failed: the unfinished line is dropped
+    bool last_cut_ = false;
     std::uint64_t cut_lines_ = 0;
 };

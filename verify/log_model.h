@@ -81,7 +81,7 @@ struct ExpectedLength {
 
 // A file the log names: a segment of FTK Imager's segment list (no digest),
 // or one line of a checksum list.
-struct NamedFile {
+struct ListedFile {
     std::string name;                              // as the log writes it, path included
     HashAlgorithm algorithm = HashAlgorithm::kMd5;  // meaningful only with a hash
     std::string hash;                              // empty in a segment list

@@ -59,6 +59,9 @@ HashLogReader::HashLogReader(LineSource& source) : source_(source) {
     format_ = make_format(kind_);
 }
 
+HashLogReader::HashLogReader(LineSource& source, LogKind kind)
+    : source_(source), kind_(kind), format_(make_format(kind)) {}
+
 HashLogReader::~HashLogReader() = default;
 
 // The first line that shows a writer decides, but a line number anywhere
@@ -153,7 +156,7 @@ bool HashLogReader::next_window(Window& window) {
     return true;
 }
 
-bool HashLogReader::next_named_file(NamedFile& file) {
+bool HashLogReader::next_named_file(ListedFile& file) {
     if (!has_named_files(kind_)) return false;
     LineFacts facts;
     while (pull_facts(facts)) {

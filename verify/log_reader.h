@@ -29,6 +29,9 @@ public:
     static constexpr std::size_t kRecognitionLines = 1000;
     static constexpr std::size_t kRecognitionBytes = 256 * 1024;
     explicit HashLogReader(LineSource& source);
+    // A log already recognised (read again from its start): nothing is
+    // looked at twice.
+    HashLogReader(LineSource& source, LogKind kind);
     ~HashLogReader();
     HashLogReader(const HashLogReader&) = delete;
     HashLogReader& operator=(const HashLogReader&) = delete;
@@ -52,7 +55,7 @@ public:
     // The next file named by FTK Imager's segment list or by a checksum
     // list, in the log's order; false after the last, and always for the
     // other kinds.
-    bool next_named_file(NamedFile& file);
+    bool next_named_file(ListedFile& file);
 
     // Reads what is left of the log without handing it out.
     void read_to_end();

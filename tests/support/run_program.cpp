@@ -1,6 +1,7 @@
 #include "tests/support/run_program.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -74,15 +75,35 @@ int collect(pid_t child, int out_fd, int err_fd, RunResult& result) {
     return wait_status;
 }
 
-int stdin_for(const RunOptions& options) {
-    if (options.stdin_text.empty()) return open("/dev/null", O_RDONLY);
+// Standard input for the child: /dev/null, or a pipe that a writer process
+// of its own fills, so that a text larger than the pipe's buffer cannot
+// stall the test. The writer stops early when the program closes its end.
+struct StdinFeed {
+    int fd = -1;
+    pid_t writer = -1;
+};
+
+StdinFeed stdin_for(const RunOptions& options) {
+    if (options.stdin_text.empty()) return {open("/dev/null", O_RDONLY), -1};
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-    if (write(fds[1], options.stdin_text.data(), options.stdin_text.size()) < 0) {
-        throw std::runtime_error("cannot feed stdin");
+    pid_t writer = fork();
+    if (writer < 0) throw std::runtime_error("fork failed");
+    if (writer == 0) {
+        signal(SIGPIPE, SIG_IGN);
+        close(fds[0]);
+        const char* data = options.stdin_text.data();
+        std::size_t left = options.stdin_text.size();
+        while (left > 0) {
+            ssize_t n = write(fds[1], data, left);
+            if (n <= 0) break;
+            data += n;
+            left -= static_cast<std::size_t>(n);
+        }
+        _exit(0);
     }
     close(fds[1]);
-    return fds[0];
+    return {fds[0], writer};
 }
 
 }  // namespace
@@ -94,19 +115,20 @@ RunResult run_segmatch(const std::vector<std::string>& args, const RunOptions& o
     int out_pipe[2];
     int err_pipe[2];
     if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
-    int stdin_fd = stdin_for(options);
+    StdinFeed stdin_feed = stdin_for(options);
     pid_t child = fork();
     if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) {
         close(out_pipe[0]);
         close(err_pipe[0]);
-        exec_child(words, options, stdin_fd, out_pipe[1], err_pipe[1]);
+        exec_child(words, options, stdin_feed.fd, out_pipe[1], err_pipe[1]);
     }
-    close(stdin_fd);
+    close(stdin_feed.fd);
     close(out_pipe[1]);
     close(err_pipe[1]);
     RunResult result;
     int wait_status = collect(child, out_pipe[0], err_pipe[0], result);
+    if (stdin_feed.writer > 0) waitpid(stdin_feed.writer, nullptr, 0);
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
     return result;
 }

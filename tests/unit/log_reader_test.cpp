@@ -260,6 +260,10 @@ const TotalCase kTotalCases[] = {
     {"GuymagerVerifiedImageDiffers", "GUYMAGER ACQUISITION INFO FILE\nMD5 hash                   : " + kMd5A +
                                          "\nMD5 hash verified image    : " + kMd5B + "\n",
      LogKind::kGuymager, true},
+    // The source read again says nothing about the image.
+    {"GuymagerVerifiedSourceDiffers", "GUYMAGER ACQUISITION INFO FILE\nMD5 hash                   : " + kMd5A +
+                                          "\nMD5 hash verified source   : " + kMd5B + "\n",
+     LogKind::kGuymager, false},
 };
 
 TEST(Totals, AGivenAgainTotalMustBeTheSame) {

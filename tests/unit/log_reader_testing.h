@@ -37,7 +37,7 @@ private:
 struct ReadLog {
     LogKind kind = LogKind::kNumberedPipe;
     std::vector<Window> windows;
-    std::vector<NamedFile> files;
+    std::vector<ListedFile> files;
     std::vector<std::string> lines;  // numbered pipe logs only
     Totals totals;
     ExpectedLength length;
@@ -53,7 +53,7 @@ inline ReadLog read_all(HashLogReader& reader) {
     out.kind = reader.kind();
     Window window;
     while (reader.next_window(window)) out.windows.push_back(window);
-    NamedFile file;
+    ListedFile file;
     while (reader.next_named_file(file)) out.files.push_back(file);
     std::string_view line;
     while (reader.next_line(line)) out.lines.emplace_back(line);

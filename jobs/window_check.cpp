@@ -1,0 +1,66 @@
+#include "jobs/window_check.h"
+
+#include "jobs/report.h"
+#include "verify/log_reader.h"
+
+WindowCheck::WindowCheck(HashLog& log, const RecoveryRequest& recovery,
+                         const std::vector<std::string>& segment_paths, RunOutput& out)
+    : reader_(log.read_again()),
+      has_windows_(log.summary().windows > 0),
+      matcher_(reader_, !has_windows_ && log.summary().totals, recovery),
+      paths_(segment_paths),
+      out_(out) {}
+
+void WindowCheck::start_segment(std::uint64_t offset, std::uint64_t listed_size) {
+    matcher_.start_segment(offset, listed_size);
+}
+
+WindowCuts::Cut WindowCheck::next_chunk(std::uint64_t offset) {
+    ChunkPlan plan = matcher_.plan(offset);
+    Cut cut;
+    cut.limit = plan.limit;
+    cut.step.start = plan.start;
+    cut.step.feed = plan.feed;
+    cut.step.algorithm = plan.algorithm;
+    cut.finish_at_limit = plan.finish_at_limit;
+    return cut;
+}
+
+void WindowCheck::windows_finished(const std::vector<std::string>& digests) {
+    for (const std::string& digest : digests) matcher_.take_digest(digest);
+    write_news();
+}
+
+SegmentMatch WindowCheck::end_segment(StreamFeeder& feeder, const Md5Text& md5, bool last) {
+    md5s_.push_back(md5);
+    bool finish_now = matcher_.end_segment(feeder.stream_bytes(), md5.data());
+    for (const std::string& digest : feeder.window_digests(finish_now)) matcher_.take_digest(digest);
+    if (last) matcher_.end_stream(feeder.stream_bytes());
+    SegmentMatch own = SegmentMatch::kMatch;
+    for (const SegmentMark& mark : write_news()) {
+        if (mark.segment + 1 == md5s_.size()) own = mark.match;
+    }
+    return own;
+}
+
+void WindowCheck::end_stream(std::uint64_t offset) {
+    matcher_.end_stream(offset);
+    write_news();
+}
+
+std::vector<SegmentMark> WindowCheck::write_news() {
+    std::string text;
+    for (const WindowFinding& finding : matcher_.take_findings()) {
+        text += window_line(paths_[finding.segment], finding);
+    }
+    std::vector<SegmentMark> marks = matcher_.take_marks();
+    for (const SegmentMark& mark : marks) {
+        text += segment_mark_line(paths_[mark.segment], md5s_[mark.segment].data(), mark.match);
+    }
+    if (!text.empty()) write_report(out_, text);
+    return marks;
+}
+
+std::string WindowCheck::total_lines(const DigestTexts& digests, bool read_whole) const {
+    return ::total_lines(reader_.totals(), digests, read_whole);
+}
