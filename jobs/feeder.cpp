@@ -63,6 +63,9 @@ void StreamFeeder::feed(const std::uint8_t* chunk, std::uint32_t length, const W
 bool StreamFeeder::hash_input(Input& input, WindowCuts* cuts) {
     for (;;) {
         WindowCuts::Cut cut = cuts ? cuts->next_chunk(stream_bytes_) : WindowCuts::Cut{};
+        // Handed over once the cuts have seen the stream reach the end of
+        // the last window finished.
+        if (windows_finished_ >= kWindowsPerHandOver) cuts->windows_finished(window_digests(false));
         auto capacity = static_cast<std::uint32_t>(std::min<std::uint64_t>(kChunkSize, cut.limit));
         std::uint8_t* buffer = buffer_for_next_read();
         ChunkRead chunk = read_chunk(input, buffer, capacity);
@@ -70,9 +73,7 @@ bool StreamFeeder::hash_input(Input& input, WindowCuts* cuts) {
         if (chunk.count == 0) return true;
         cut.step.finish = cut.finish_at_limit && chunk.count == cut.limit;
         feed(buffer, chunk.count, cut.step);
-        if (cut.step.finish && ++windows_finished_ >= kWindowsPerHandOver) {
-            cuts->windows_finished(window_digests(false));
-        }
+        windows_finished_ += cut.step.finish;
     }
 }
 

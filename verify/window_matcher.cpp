@@ -44,6 +44,10 @@ void WindowMatcher::start_segment(std::uint64_t offset, std::uint64_t expected_s
     segments_.push_back(segment);
     in_segment_ = true;
     expected_end_ = offset + expected_size;
+    // A window that begins here was started before the segment was, by the
+    // read that found the last segment's end; none of its bytes has gone to
+    // the engine yet, and now the segment's size is known.
+    if (open_ && current_.begin == offset) current_.reuse = may_reuse(current_);
 }
 
 ChunkPlan WindowMatcher::plan(std::uint64_t offset) {
@@ -120,11 +124,11 @@ void WindowMatcher::reach(std::uint64_t offset) {
                 window.reuse ? WindowProblem::kSegmentChanged : WindowProblem::kBoundsUnclear);
 }
 
-// Faulty windows are said once the stream has reached where they begin,
-// so that they name the segment they begin in.
+// Faulty windows are said once the stream has passed the byte they begin
+// with, so that they name the segment that holds it.
 void WindowMatcher::take_faulty(std::uint64_t offset) {
     for (auto it = faulty_.begin(); it != faulty_.end();) {
-        if (it->begin > offset) {
+        if (it->begin >= offset) {
             ++it;
             continue;
         }
