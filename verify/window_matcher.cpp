@@ -248,6 +248,11 @@ void WindowMatcher::take_digest(const std::string& digest) {
 void WindowMatcher::end_stream(std::uint64_t offset) {
     reach(offset);
     take_faulty(offset);
+    if (open_ && current_.begin >= offset) {
+        // Started where the stream turned out to end: none of it was read.
+        open_ = false;
+        count_beyond(current_.position, current_.begin_place, current_.end_place, offset);
+    }
     if (open_) {
         open_ = false;
         WindowFinding finding;

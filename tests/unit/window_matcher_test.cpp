@@ -249,6 +249,12 @@ TEST_F(WindowMatching, WindowsPastTheEndOfTheStream) {
     EXPECT_EQ(o.findings, (Lines{"past end #3 6000-9000 in 2 read 7000", "beyond 2 #4 9000-12500 in 2 read 7000"}));
     EXPECT_EQ(o.marks, (Lines{"0 match", "1 match", "2 mismatch"}));
     EXPECT_EQ(o.batch, command(3, 6000, 9000) + command(4, 9000, 12500));
+
+    // A window that begins where the stream ends holds none of its bytes.
+    o = check(dcfldd(0, 3000) + dcfldd(3000, 6000) + dcfldd(6000, 7000), sized({3000, 3000}));
+    EXPECT_EQ(o.findings, (Lines{"beyond 1 #3 6000-7000 in 1 read 6000"}));
+    EXPECT_EQ(o.marks, (Lines{"0 match", "1 match"}));
+    EXPECT_EQ(o.batch, command(3, 6000, 7000));
 }
 
 // dc3dd counts sectors: a piece whose bounds are not on sector bounds is
