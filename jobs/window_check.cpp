@@ -3,11 +3,22 @@
 #include "jobs/report.h"
 #include "verify/log_reader.h"
 
+namespace {
+
+bool gives_windows(LogKind kind) {
+    return kind == LogKind::kPipe || kind == LogKind::kDcfldd || kind == LogKind::kDc3dd;
+}
+
+}  // namespace
+
+// The window engine runs for every kind of log that can give windows, even
+// when the first reading found none: a log that changed since must not
+// leave windows without their digests.
 WindowCheck::WindowCheck(HashLog& log, const RecoveryRequest& recovery,
                          const std::vector<std::string>& segment_paths, RunOutput& out)
     : reader_(log.read_again()),
-      has_windows_(log.summary().windows > 0),
-      matcher_(reader_, !has_windows_ && log.summary().totals, recovery),
+      has_windows_(gives_windows(log.summary().kind)),
+      matcher_(reader_, log.summary().windows == 0 && log.summary().totals, recovery),
       paths_(segment_paths),
       out_(out) {}
 

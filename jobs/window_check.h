@@ -22,7 +22,8 @@ public:
     WindowCheck(HashLog& log, const RecoveryRequest& recovery, const std::vector<std::string>& segment_paths,
                 RunOutput& out);
 
-    // Whether the log has windows, which the stream's window engine digests.
+    // Whether the log is of a kind that gives windows, which the stream's
+    // window engine digests.
     bool has_windows() const { return has_windows_; }
 
     void start_segment(std::uint64_t offset, std::uint64_t listed_size);

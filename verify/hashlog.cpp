@@ -90,6 +90,7 @@ void HashLog::start_pass(std::size_t longest) {
         longest);
     numbered_pass_ = false;
     lines_read_ = 0;
+    line_number_ = 0;
 }
 
 // The first pass: who wrote the log, and for the other kinds than the
@@ -114,20 +115,23 @@ void HashLog::summarise() {
 
 bool HashLog::read_line(std::int64_t k, std::string& line) {
     if (k < 1 || load_ == Load::kTooLarge) return false;
-    if (!numbered_pass_ || k < lines_read_) {
+    if (numbered_pass_ && k == line_number_) {
+        line = line_;
+        return true;
+    }
+    if (!numbered_pass_ || k <= lines_read_) {
         start_pass(kLongestLine);
         reader_ = std::make_unique<HashLogReader>(*lines_, LogKind::kNumberedPipe);
         numbered_pass_ = true;
     }
-    if (k > lines_read_) {
-        std::string_view next;
-        while (lines_read_ < k) {
-            if (!reader_->next_line(next)) return false;
-            ++lines_read_;
-        }
-        line_.assign(next);
-        line_cut_ = lines_->last_line_cut();
+    std::string_view next;
+    while (lines_read_ < k) {
+        if (!reader_->next_line(next)) return false;
+        ++lines_read_;
     }
+    line_.assign(next);
+    line_number_ = k;
+    line_cut_ = lines_->last_line_cut();
     line = line_;
     return true;
 }

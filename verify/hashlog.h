@@ -89,8 +89,9 @@ private:
     std::unique_ptr<ByteLineSource> lines_;
     std::unique_ptr<HashLogReader> reader_;
     bool numbered_pass_ = false;
-    std::int64_t lines_read_ = 0;  // numbered pass: the number of the last line read
-    std::string line_;             // and that line
+    std::int64_t lines_read_ = 0;   // numbered pass: lines read so far
+    std::int64_t line_number_ = 0;  // the number of the line kept in line_; 0 for none
+    std::string line_;
     bool line_cut_ = false;
 };
 
