@@ -24,7 +24,7 @@ if(WIN32)
   find_program(SEGMATCH_GROFF groff REQUIRED)
   add_custom_command(OUTPUT segmatch.txt
     COMMAND ${SEGMATCH_GROFF} -man -Tascii -P-cbou ${CMAKE_SOURCE_DIR}/segmatch.1 > segmatch.txt
-    DEPENDS segmatch.1 VERBATIM)
+    DEPENDS ${CMAKE_SOURCE_DIR}/segmatch.1 VERBATIM)
   add_custom_target(manual_text ALL DEPENDS segmatch.txt)
   install(FILES README.md LICENSE ${CMAKE_BINARY_DIR}/segmatch.txt DESTINATION .)
 
