@@ -140,6 +140,13 @@ KernelList<Md5x2Sha1Blocks> list_md5x2_sha1_kernels() {
 
 KernelList<Sha384512Blocks> list_sha384_512_kernels() {
     KernelList<Sha384512Blocks> kernels{{"portable", sha384_512_blocks_portable}};
+#if defined(__x86_64__)
+    const CpuFeatures& cpu = cpu_features();
+    if (cpu.avx2 && cpu.bmi) {
+        kernels.push_back({"avx2", sha384_512_blocks_avx2});
+        if (cpu.avx512) kernels.push_back({"avx512", sha384_512_blocks_avx512});
+    }
+#endif
     return kernels;
 }
 

@@ -136,4 +136,13 @@ void md5_sha256_blocks_sha_ni(std::uint32_t md5[4], std::uint32_t sha256[8], con
                               std::size_t blocks);
 void md5x2_sha1_blocks_sha_ni(std::uint32_t first[4], std::uint32_t second[4], std::uint32_t sha1[5],
                               const std::uint8_t* data, std::size_t blocks);
+// sha384_512.cpp: the AVX2 single-chain kernel once per chain, which beats
+// two chains interleaved in scalar registers (sixteen working variables do
+// not fit in them).
+void sha384_512_blocks_avx2(std::uint64_t sha384[8], std::uint64_t sha512[8], const std::uint8_t* data,
+                            std::size_t blocks);
+// sha384_512_x86_avx512.cpp: both chains in the lanes of AVX-512 (F, VL)
+// registers, the schedule in scalar registers with BMI2 rotates.
+void sha384_512_blocks_avx512(std::uint64_t sha384[8], std::uint64_t sha512[8], const std::uint8_t* data,
+                              std::size_t blocks);
 #endif

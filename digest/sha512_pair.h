@@ -22,14 +22,22 @@ SHA512_PAIR_TARGET inline std::uint64_t load_be64(const std::uint8_t* p) {
            std::uint64_t{p[6]} << 8 | p[7];
 }
 
-// The schedule lives in a ring of sixteen words: from round 16 on, round t
-// first replaces word t - 16 by word t, and only the rounds due use it.
-template <int R>
-[[gnu::always_inline]] SHA512_PAIR_TARGET inline std::uint64_t next_schedule_word(std::uint64_t w[16]) {
-    const std::uint64_t w15 = w[(R + 1) % 16], w2 = w[(R + 14) % 16];
-    const std::uint64_t sigma0 = std::rotr(w15, 1) ^ std::rotr(w15, 8) ^ (w15 >> 7);
-    const std::uint64_t sigma1 = std::rotr(w2, 19) ^ std::rotr(w2, 61) ^ (w2 >> 6);
-    return w[R % 16] += sigma1 + w[(R + 9) % 16] + sigma0;
+SHA512_PAIR_TARGET inline std::uint64_t small_sigma0(std::uint64_t x) {
+    return std::rotr(x, 1) ^ std::rotr(x, 8) ^ (x >> 7);
+}
+
+SHA512_PAIR_TARGET inline std::uint64_t small_sigma1(std::uint64_t x) {
+    return std::rotr(x, 19) ^ std::rotr(x, 61) ^ (x >> 6);
+}
+
+// W + K of all eighty rounds of the block, computed before the rounds: two
+// chains' working variables fill the registers, so the rounds take their
+// words from memory.
+SHA512_PAIR_TARGET inline void block_schedule(const std::uint8_t* block, std::uint64_t wk[80]) {
+    std::uint64_t w[80];
+    for (int t = 0; t < 16; ++t) w[t] = load_be64(block + 8 * t);
+    for (int t = 16; t < 80; ++t) w[t] = small_sigma1(w[t - 2]) + w[t - 7] + small_sigma0(w[t - 15]) + w[t - 16];
+    for (int t = 0; t < 80; ++t) wk[t] = w[t] + kSha512RoundConstants[t];
 }
 
 // Round R of one chain with the working variables named by position in v:
@@ -67,28 +75,17 @@ struct ScalarPair {
     }
 };
 
-// Rounds T to T + 15 of the block at `block` for the pair of chains.
-template <int T, class Pair, int... R>
-[[gnu::always_inline]] SHA512_PAIR_TARGET inline void sixteen_rounds(Pair& pair, std::uint64_t w[16],
-                                                                     std::integer_sequence<int, R...>) {
-    if constexpr (T == 0) {
-        (pair.template round<R>(w[R] + kSha512RoundConstants[R]), ...);
-    } else {
-        (pair.template round<R>(next_schedule_word<R>(w) + kSha512RoundConstants[T + R]), ...);
-    }
+template <class Pair, int... R>
+[[gnu::always_inline]] SHA512_PAIR_TARGET inline void eight_rounds(Pair& pair, const std::uint64_t* wk,
+                                                                   std::integer_sequence<int, R...>) {
+    (pair.template round<R>(wk[R]), ...);
 }
 
-// All eighty rounds of one block, on a pair type with round<R>(wk).
+// All eighty rounds of one block, on a pair type with round<R>(wk): ten
+// times the same eight rounds, after which the names are back in place.
 template <class Pair>
-[[gnu::always_inline]] SHA512_PAIR_TARGET inline void pair_rounds(Pair& pair, const std::uint8_t* block) {
-    std::uint64_t w[16];
-    for (int j = 0; j < 16; ++j) w[j] = load_be64(block + 8 * j);
-    constexpr auto kSixteen = std::make_integer_sequence<int, 16>{};
-    sixteen_rounds<0>(pair, w, kSixteen);
-    sixteen_rounds<16>(pair, w, kSixteen);
-    sixteen_rounds<32>(pair, w, kSixteen);
-    sixteen_rounds<48>(pair, w, kSixteen);
-    sixteen_rounds<64>(pair, w, kSixteen);
+[[gnu::always_inline]] SHA512_PAIR_TARGET inline void pair_rounds(Pair& pair, const std::uint64_t wk[80]) {
+    for (int t = 0; t < 80; t += 8) eight_rounds(pair, wk + t, std::make_integer_sequence<int, 8>{});
 }
 
 SHA512_PAIR_TARGET inline void scalar_pair_blocks(std::uint64_t first[8], std::uint64_t second[8],
@@ -101,7 +98,9 @@ SHA512_PAIR_TARGET inline void scalar_pair_blocks(std::uint64_t first[8], std::u
         }
         pair.b_xor_c[0] = first[1] ^ first[2];
         pair.b_xor_c[1] = second[1] ^ second[2];
-        pair_rounds(pair, data);
+        std::uint64_t wk[80];
+        block_schedule(data, wk);
+        pair_rounds(pair, wk);
         for (int i = 0; i < 8; ++i) {
             first[i] += pair.v[0][i];
             second[i] += pair.v[1][i];
