@@ -14,37 +14,9 @@
 #include "digest/sha1_x86_rounds.h"
 #include "digest/sha256_x86_rounds.h"
 
-#define STITCH_TARGET __attribute__((target("sha,ssse3,sse4.1")))
-
 namespace {
 
 using namespace md5_steps;
-
-// The SHA side of a kernel: its state in SHA registers and its rounds in
-// `kGroups` groups that go between the MD5 steps.
-struct Sha1Side {
-    static constexpr int kGroups = 20;
-    Sha1Lanes lanes;
-
-    STITCH_TARGET explicit Sha1Side(const std::uint32_t chain[5]) : lanes(sha1_lanes_from(chain)) {}
-    STITCH_TARGET void begin(const std::uint8_t* block) { sha1_begin_block(lanes, block); }
-    template <int G>
-    [[gnu::always_inline]] STITCH_TARGET void group() { sha1_group<G>(lanes); }
-    STITCH_TARGET void end() { sha1_end_block(lanes); }
-    STITCH_TARGET void store(std::uint32_t chain[5]) const { sha1_store_lanes(lanes, chain); }
-};
-
-struct Sha256Side {
-    static constexpr int kGroups = 16;
-    Sha256Lanes lanes;
-
-    STITCH_TARGET explicit Sha256Side(const std::uint32_t chain[8]) : lanes(sha256_lanes_from(chain)) {}
-    STITCH_TARGET void begin(const std::uint8_t* block) { sha256_begin_block(lanes, block); }
-    template <int G>
-    [[gnu::always_inline]] STITCH_TARGET void group() { sha256_group<G>(lanes); }
-    STITCH_TARGET void end() { sha256_end_block(lanes); }
-    STITCH_TARGET void store(std::uint32_t chain[8]) const { sha256_store_lanes(lanes, chain); }
-};
 
 // Group g of `groups` goes right after MD5 step ceil(64 g / groups), which
 // spreads the groups evenly over the block; -1 if none goes after `step`.
@@ -56,33 +28,35 @@ constexpr int group_after_step(int step, int groups) {
 }
 
 // MD5 step I of each of the N chains (one or two), then the SHA group due.
-template <int I, int N, class Side>
-[[gnu::always_inline]] STITCH_TARGET inline void stitched_step(std::uint32_t (&md5)[N][4], Side& side,
+template <int I, int N, class Lanes>
+[[gnu::always_inline]] SHA_NI_TARGET inline void stitched_step(std::uint32_t (&md5)[N][4], Lanes& sha,
                                                                 const std::uint8_t* block) {
     const std::uint32_t input = step_input<I>(block);
     md5_step<I>(md5[0], input);
     if constexpr (N == 2) md5_step<I>(md5[1], input);
-    if constexpr (constexpr int g = group_after_step(I, Side::kGroups); g >= 0) side.template group<g>();
+    if constexpr (constexpr int g = group_after_step(I, Lanes::kGroups); g >= 0) sha.template group<g>();
 }
 
-template <int N, class Side, int... I>
-[[gnu::always_inline]] STITCH_TARGET inline void stitched_block(std::uint32_t (&md5)[N][4], Side& side,
+template <int N, class Lanes, int... I>
+[[gnu::always_inline]] SHA_NI_TARGET inline void stitched_block(std::uint32_t (&md5)[N][4], Lanes& sha,
                                                                  const std::uint8_t* block,
                                                                  std::integer_sequence<int, I...>) {
-    (stitched_step<I>(md5, side, block), ...);
+    (stitched_step<I>(md5, sha, block), ...);
 }
 
-template <int N, class Side>
-[[gnu::always_inline]] STITCH_TARGET inline void stitched_blocks(std::uint32_t* const (&chains)[N], Side& side,
+// `blocks` blocks through N MD5 chains and the SHA chain in `sha`
+// (Sha1Lanes or Sha256Lanes).
+template <int N, class Lanes>
+[[gnu::always_inline]] SHA_NI_TARGET inline void stitched_blocks(std::uint32_t* const (&chains)[N], Lanes& sha,
                                                                   const std::uint8_t* data, std::size_t blocks) {
     for (; blocks > 0; --blocks, data += 64) {
         std::uint32_t md5[N][4];
         for (int n = 0; n < N; ++n) {
             for (int i = 0; i < 4; ++i) md5[n][i] = chains[n][i];
         }
-        side.begin(data);
-        stitched_block(md5, side, data, std::make_integer_sequence<int, 64>{});
-        side.end();
+        sha.begin(data);
+        stitched_block(md5, sha, data, std::make_integer_sequence<int, 64>{});
+        sha.end();
         for (int n = 0; n < N; ++n) {
             for (int i = 0; i < 4; ++i) chains[n][i] += md5[n][i];
         }
@@ -91,28 +65,28 @@ template <int N, class Side>
 
 }  // namespace
 
-STITCH_TARGET void md5_sha1_blocks_sha_ni(std::uint32_t md5[4], std::uint32_t sha1[5], const std::uint8_t* data,
+SHA_NI_TARGET void md5_sha1_blocks_sha_ni(std::uint32_t md5[4], std::uint32_t sha1[5], const std::uint8_t* data,
                                           std::size_t blocks) {
-    Sha1Side side(sha1);
+    Sha1Lanes lanes(sha1);
     std::uint32_t* const chains[1] = {md5};
-    stitched_blocks(chains, side, data, blocks);
-    side.store(sha1);
+    stitched_blocks(chains, lanes, data, blocks);
+    lanes.store(sha1);
 }
 
-STITCH_TARGET void md5_sha256_blocks_sha_ni(std::uint32_t md5[4], std::uint32_t sha256[8],
+SHA_NI_TARGET void md5_sha256_blocks_sha_ni(std::uint32_t md5[4], std::uint32_t sha256[8],
                                             const std::uint8_t* data, std::size_t blocks) {
-    Sha256Side side(sha256);
+    Sha256Lanes lanes(sha256);
     std::uint32_t* const chains[1] = {md5};
-    stitched_blocks(chains, side, data, blocks);
-    side.store(sha256);
+    stitched_blocks(chains, lanes, data, blocks);
+    lanes.store(sha256);
 }
 
-STITCH_TARGET void md5x2_sha1_blocks_sha_ni(std::uint32_t first[4], std::uint32_t second[4], std::uint32_t sha1[5],
+SHA_NI_TARGET void md5x2_sha1_blocks_sha_ni(std::uint32_t first[4], std::uint32_t second[4], std::uint32_t sha1[5],
                                             const std::uint8_t* data, std::size_t blocks) {
-    Sha1Side side(sha1);
+    Sha1Lanes lanes(sha1);
     std::uint32_t* const chains[2] = {first, second};
-    stitched_blocks(chains, side, data, blocks);
-    side.store(sha1);
+    stitched_blocks(chains, lanes, data, blocks);
+    lanes.store(sha1);
 }
 
 #endif
