@@ -222,11 +222,21 @@ std::vector<KnownMessage> make_known_messages() {
     std::mt19937 random(1616);
     std::vector<std::uint8_t> bytes = pattern_bytes(10000 + random() % 100000, 1616);
     messages.push_back({"random", bytes, reference_digests_of(bytes), ""});
-    for (KnownMessage& message : messages) {
+    // The prefixed messages' MD5s from one run of Python.
+    const std::string dir = make_temp_dir();
+    std::vector<std::string> paths;
+    for (const KnownMessage& message : messages) {
         std::vector<std::uint8_t> joined = md5_prefix();
         joined.insert(joined.end(), message.bytes.begin(), message.bytes.end());
-        message.md5_after_prefix = reference_digest("md5", joined);
+        paths.push_back(dir + "/" + std::to_string(paths.size()));
+        write_file(paths.back(), joined);
     }
+    const std::vector<std::string> md5s = reference_md5s_of_files(paths);
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        messages[i].md5_after_prefix = md5s.at(i);
+        std::remove(paths[i].c_str());
+    }
+    std::remove(dir.c_str());
     return messages;
 }
 
