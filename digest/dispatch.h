@@ -54,9 +54,8 @@ struct DigestKernels {
     Kernel<Sha256Blocks> sha256;
     Kernel<Sha512Blocks> sha512;  // also runs SHA-384
     Kernel<Crc32Kernel> crc32;
-    // Several chains over the same blocks. Never null: where the CPU lacks
-    // the features, the portable kernel runs the chains one after the other
-    // (md5x2 and sha384_512 interleave even there).
+    // Several chains over the same blocks. Never null: the portable kernels
+    // interleave the chains in scalar registers.
     Kernel<Md5Sha1Blocks> md5_sha1;
     Kernel<Md5Sha256Blocks> md5_sha256;
     Kernel<Md5x2Blocks> md5x2;
@@ -101,7 +100,8 @@ void sha1_blocks_portable(std::uint32_t chain[5], const std::uint8_t* data, std:
 void sha256_blocks_portable(std::uint32_t chain[8], const std::uint8_t* data, std::size_t blocks);
 void sha512_blocks_portable(std::uint64_t chain[8], const std::uint8_t* data, std::size_t blocks);
 std::uint32_t crc32_portable(std::uint32_t value, const std::uint8_t* data, std::size_t length);
-// md5_pairs.cpp and sha384_512.cpp.
+// md5_pairs.cpp (MD5 steps interleaved with the other chain's rounds) and
+// sha384_512.cpp (one schedule, two chains' rounds interleaved).
 void md5_sha1_blocks_portable(std::uint32_t md5[4], std::uint32_t sha1[5], const std::uint8_t* data,
                               std::size_t blocks);
 void md5_sha256_blocks_portable(std::uint32_t md5[4], std::uint32_t sha256[8], const std::uint8_t* data,
