@@ -33,6 +33,11 @@ std::array<Word, N> chain() {
     return words;
 }
 
+std::array<std::uint32_t, 4> md5_chain() { return chain<std::uint32_t, 4>(); }
+std::array<std::uint32_t, 5> sha1_chain() { return chain<std::uint32_t, 5>(); }
+std::array<std::uint32_t, 8> sha256_chain() { return chain<std::uint32_t, 8>(); }
+std::array<std::uint64_t, 8> sha512_chain() { return chain<std::uint64_t, 8>(); }
+
 // A row that runs `pass` over one 64 KiB chunk of random bytes per iteration.
 void add_row(const std::string& name, std::function<void(const std::uint8_t*)> pass) {
     benchmark::RegisterBenchmark(name.c_str(), [pass](benchmark::State& run) {
@@ -64,36 +69,36 @@ const bool registered = [] {
     const DigestKernels& single = digest_kernels();
 
     for (const auto& kernel : md5_sha1_kernels()) {
-        add_row(std::string("md5+sha1/") + kernel.name, [=, md5 = chain<std::uint32_t, 4>(),
-                                                          sha1 = chain<std::uint32_t, 5>()](const std::uint8_t* data) mutable {
-            kernel.run(md5.data(), sha1.data(), data, kBlocks64);
-        });
+        add_row(std::string("md5+sha1/") + kernel.name,
+                [=, md5 = md5_chain(), sha1 = sha1_chain()](const std::uint8_t* data) mutable {
+                    kernel.run(md5.data(), sha1.data(), data, kBlocks64);
+                });
     }
-    add_row("md5+sha1/separate", [=, md5 = chain<std::uint32_t, 4>(), sha1 = chain<std::uint32_t, 5>()](const std::uint8_t* data) mutable {
+    add_row("md5+sha1/separate", [=, md5 = md5_chain(), sha1 = sha1_chain()](const std::uint8_t* data) mutable {
         single.md5.run(md5.data(), data, kBlocks64);
         single.sha1.run(sha1.data(), data, kBlocks64);
     });
     add_openssl_row("md5+sha1/openssl", {EVP_md5(), EVP_sha1()});
 
     for (const auto& kernel : md5_sha256_kernels()) {
-        add_row(std::string("md5+sha256/") + kernel.name, [=, md5 = chain<std::uint32_t, 4>(),
-                                                            sha256 = chain<std::uint32_t, 8>()](const std::uint8_t* data) mutable {
-            kernel.run(md5.data(), sha256.data(), data, kBlocks64);
-        });
+        add_row(std::string("md5+sha256/") + kernel.name,
+                [=, md5 = md5_chain(), sha256 = sha256_chain()](const std::uint8_t* data) mutable {
+                    kernel.run(md5.data(), sha256.data(), data, kBlocks64);
+                });
     }
-    add_row("md5+sha256/separate", [=, md5 = chain<std::uint32_t, 4>(), sha256 = chain<std::uint32_t, 8>()](const std::uint8_t* data) mutable {
+    add_row("md5+sha256/separate", [=, md5 = md5_chain(), sha256 = sha256_chain()](const std::uint8_t* data) mutable {
         single.md5.run(md5.data(), data, kBlocks64);
         single.sha256.run(sha256.data(), data, kBlocks64);
     });
     add_openssl_row("md5+sha256/openssl", {EVP_md5(), EVP_sha256()});
 
     for (const auto& kernel : md5x2_kernels()) {
-        add_row(std::string("md5x2/") + kernel.name, [=, first = chain<std::uint32_t, 4>(),
-                                                       second = chain<std::uint32_t, 4>()](const std::uint8_t* data) mutable {
-            kernel.run(first.data(), second.data(), data, kBlocks64);
-        });
+        add_row(std::string("md5x2/") + kernel.name,
+                [=, first = md5_chain(), second = md5_chain()](const std::uint8_t* data) mutable {
+                    kernel.run(first.data(), second.data(), data, kBlocks64);
+                });
     }
-    add_row("md5x2/separate", [=, first = chain<std::uint32_t, 4>(), second = chain<std::uint32_t, 4>()](const std::uint8_t* data) mutable {
+    add_row("md5x2/separate", [=, first = md5_chain(), second = md5_chain()](const std::uint8_t* data) mutable {
         single.md5.run(first.data(), data, kBlocks64);
         single.md5.run(second.data(), data, kBlocks64);
     });
@@ -101,29 +106,29 @@ const bool registered = [] {
 
     for (const auto& kernel : md5x2_sha1_kernels()) {
         add_row(std::string("md5x2+sha1/") + kernel.name,
-                [=, first = chain<std::uint32_t, 4>(), second = chain<std::uint32_t, 4>(),
-                 sha1 = chain<std::uint32_t, 5>()](const std::uint8_t* data) mutable {
+                [=, first = md5_chain(), second = md5_chain(), sha1 = sha1_chain()](const std::uint8_t* data) mutable {
                     kernel.run(first.data(), second.data(), sha1.data(), data, kBlocks64);
                 });
     }
-    add_row("md5x2+sha1/separate",
-            [=, first = chain<std::uint32_t, 4>(), second = chain<std::uint32_t, 4>(), sha1 = chain<std::uint32_t, 5>()](const std::uint8_t* data) mutable {
-                single.md5.run(first.data(), data, kBlocks64);
-                single.md5.run(second.data(), data, kBlocks64);
-                single.sha1.run(sha1.data(), data, kBlocks64);
-            });
+    add_row("md5x2+sha1/separate", [=, first = md5_chain(), second = md5_chain(),
+                                    sha1 = sha1_chain()](const std::uint8_t* data) mutable {
+        single.md5.run(first.data(), data, kBlocks64);
+        single.md5.run(second.data(), data, kBlocks64);
+        single.sha1.run(sha1.data(), data, kBlocks64);
+    });
     add_openssl_row("md5x2+sha1/openssl", {EVP_md5(), EVP_md5(), EVP_sha1()});
 
     for (const auto& kernel : sha384_512_kernels()) {
-        add_row(std::string("sha384+512/") + kernel.name, [=, sha384 = chain<std::uint64_t, 8>(),
-                                                            sha512 = chain<std::uint64_t, 8>()](const std::uint8_t* data) mutable {
-            kernel.run(sha384.data(), sha512.data(), data, kBlocks128);
-        });
+        add_row(std::string("sha384+512/") + kernel.name,
+                [=, sha384 = sha512_chain(), sha512 = sha512_chain()](const std::uint8_t* data) mutable {
+                    kernel.run(sha384.data(), sha512.data(), data, kBlocks128);
+                });
     }
-    add_row("sha384+512/separate", [=, sha384 = chain<std::uint64_t, 8>(), sha512 = chain<std::uint64_t, 8>()](const std::uint8_t* data) mutable {
-        single.sha512.run(sha384.data(), data, kBlocks128);
-        single.sha512.run(sha512.data(), data, kBlocks128);
-    });
+    add_row("sha384+512/separate",
+            [=, sha384 = sha512_chain(), sha512 = sha512_chain()](const std::uint8_t* data) mutable {
+                single.sha512.run(sha384.data(), data, kBlocks128);
+                single.sha512.run(sha512.data(), data, kBlocks128);
+            });
     add_openssl_row("sha384+512/openssl", {EVP_sha384(), EVP_sha512()});
     return true;
 }();

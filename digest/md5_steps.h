@@ -1,9 +1,8 @@
 // The 64 steps of MD5 (RFC 1321) as templates over the step number, for the
-// kernels that run an MD5 chain beside other work over the same block: a
-// second MD5 chain (md5_pairs.cpp) or SHA-1 / SHA-256 on the SHA extensions
-// (md5_pairs_x86.cpp). Such a kernel calls md5_step<0> to md5_step<63> in
-// order and puts the other work between the steps; with the step number a
-// constant, every table lookup below folds away.
+// kernels that run an MD5 chain beside other work over the same block
+// (md5_stitch.h): they call md5_step<0> to md5_step<63> in order and put the
+// other work between the steps. With the step number a constant, every table
+// lookup below folds away. md5.cpp keeps its own steps for MD5 alone.
 #pragma once
 
 #include <bit>

@@ -84,6 +84,8 @@ template <int... R>
 
 }  // namespace
 
+// The first block's schedule is computed alone; every later block's during
+// the rounds of the block before it.
 SHA512_PAIR_TARGET void sha384_512_blocks_avx512(std::uint64_t sha384[8], std::uint64_t sha512[8],
                                                  const std::uint8_t* data, std::size_t blocks) {
     if (blocks == 0) return;
@@ -91,7 +93,9 @@ SHA512_PAIR_TARGET void sha384_512_blocks_avx512(std::uint64_t sha384[8], std::u
     std::uint64_t wk[2][80];
     block_schedule(data, wk[0]);
     VectorPair pair;
-    for (int i = 0; i < 8; ++i) pair.v[i] = _mm_set_epi64x(static_cast<long long>(sha512[i]), static_cast<long long>(sha384[i]));
+    for (int i = 0; i < 8; ++i) {
+        pair.v[i] = _mm_set_epi64x(static_cast<long long>(sha512[i]), static_cast<long long>(sha384[i]));
+    }
     for (std::size_t n = 0; n < blocks; ++n, data += 128) {
         const std::uint64_t* current = wk[n % 2];
         std::uint64_t* next = wk[(n + 1) % 2];
@@ -102,7 +106,7 @@ SHA512_PAIR_TARGET void sha384_512_blocks_avx512(std::uint64_t sha384[8], std::u
                 eight_rounds_and_words(pair, current, data + 128, w, next, t, std::make_integer_sequence<int, 8>{});
             }
         } else {
-            for (int t = 0; t < 80; t += 8) eight_rounds(pair, current + t, std::make_integer_sequence<int, 8>{});
+            pair_rounds(pair, current);
         }
         for (int i = 0; i < 8; ++i) pair.v[i] = _mm_add_epi64(pair.v[i], start.v[i]);
     }

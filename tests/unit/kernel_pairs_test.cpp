@@ -71,8 +71,8 @@ void for_every_case(std::size_t block_size, Check check) {
 // the last `length_size` bytes of a block, in the given byte order.
 std::vector<std::uint8_t> padded_tail(const std::vector<std::uint8_t>& message, std::size_t hashed_before,
                                       std::size_t block_size, std::size_t length_size, bool big_endian) {
-    std::vector<std::uint8_t> tail(message.begin() + static_cast<std::ptrdiff_t>(message.size() / block_size * block_size),
-                                   message.end());
+    const std::size_t whole = message.size() / block_size * block_size;
+    std::vector<std::uint8_t> tail(message.begin() + static_cast<std::ptrdiff_t>(whole), message.end());
     tail.push_back(0x80);
     while (tail.size() % block_size != block_size - length_size) tail.push_back(0);
     const std::uint64_t bits = 8 * static_cast<std::uint64_t>(hashed_before + message.size());
@@ -187,7 +187,8 @@ const std::vector<std::uint8_t>& md5_prefix() {
 
 std::vector<KnownMessage> make_known_messages() {
     const std::string k896Bits =
-        "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu";
+        "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopq"
+        "klmnopqrlmnopqrsmnopqrstnopqrstu";
     std::vector<KnownMessage> messages = {
         {"empty", {}, {"", "D41D8CD98F00B204E9800998ECF8427E", "DA39A3EE5E6B4B0D3255BFEF95601890AFD80709",
           "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855",
