@@ -2,7 +2,7 @@
 """Ratios of the several-chain kernels (bench/pairs_bench.cpp) to the work done
 one digest at a time, from one run of engine_bench in JSON:
 
-  build-bench/bench/engine_bench --benchmark_filter='^(md5|sha1|sha256|sha512)/|\\+|x2' \\
+  build-bench/bench/engine_bench --benchmark_filter='^(md5|sha1|sha256|sha512)/|\\+|^md5x2' \\
       --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \\
       --benchmark_format=json > pairs.json
   bench/pair_ratios.py pairs.json

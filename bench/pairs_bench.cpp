@@ -4,7 +4,7 @@
 // OpenSSL's digests one after the other. The single digests alone are the
 // rows md5/*, sha1/*, sha256/* and sha512/* of the other files.
 //
-//   engine_bench --benchmark_filter='^(md5|sha1|sha256|sha512)/|\+|x2'
+//   engine_bench --benchmark_filter='^(md5|sha1|sha256|sha512)/|\+|^md5x2'
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>

@@ -7,16 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "digest/md5.h"
-#include "digest/sha1.h"
-#include "digest/sha256.h"
-#include "digest/sha512.h"
 #include "tests/support/reference.h"
 #include "tests/unit/engine_testing.h"
 
@@ -137,34 +134,20 @@ std::string finish_sha256(std::array<std::uint32_t, 8> chain, const std::vector<
     return hex_of(chain.data(), 8, true);
 }
 
-// The starting chains, from the engines.
-std::array<std::uint32_t, 4> md5_start() {
-    Md5State state;
-    md5_init(state);
-    return {state.chain[0], state.chain[1], state.chain[2], state.chain[3]};
-}
-
-std::array<std::uint32_t, 5> sha1_start() {
-    Sha1State state;
-    sha1_init(state);
-    return {state.chain[0], state.chain[1], state.chain[2], state.chain[3], state.chain[4]};
-}
-
-std::array<std::uint32_t, 8> sha256_start() {
-    Sha256State state;
-    sha256_reset(state);
-    std::array<std::uint32_t, 8> chain;
-    std::copy(state.chain, state.chain + 8, chain.begin());
-    return chain;
-}
-
-std::array<std::uint64_t, 8> sha512_family_start(void (*reset)(Sha512State&)) {
-    Sha512State state;
-    reset(state);
-    std::array<std::uint64_t, 8> chain;
-    std::copy(state.chain, state.chain + 8, chain.begin());
-    return chain;
-}
+// The starting chains of the standards (RFC 1321, FIPS 180), written out
+// here so that these tests stand apart from the engines' own state.
+constexpr std::array<std::uint32_t, 4> kMd5Start = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476};
+constexpr std::array<std::uint32_t, 5> kSha1Start = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
+constexpr std::array<std::uint32_t, 8> kSha256Start = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                                       0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+constexpr std::array<std::uint64_t, 8> kSha384Start = {
+    0xcbbb9d5dc1059ed8, 0x629a292a367cd507, 0x9159015a3070dd17, 0x152fecd8f70e5939,
+    0x67332667ffc00b31, 0x8eb44a8768581511, 0xdb0c2e0d64f98fa7, 0x47b5481dbefa4fa4,
+};
+constexpr std::array<std::uint64_t, 8> kSha512Start = {
+    0x6a09e667f3bcc908, 0xbb67ae8584caa73b, 0x3c6ef372fe94f82b, 0xa54ff53a5f1d36f1,
+    0x510e527fade682d1, 0x9b05688c2b3e6c1f, 0x1f83d9abfb41bd6b, 0x5be0cd19137e2179,
+};
 
 // ---- known answers ---------------------------------------------------------
 
@@ -257,7 +240,7 @@ struct Misaligned {
 
 // The chain of MD5 after md5_prefix(), where the second MD5 chain starts.
 std::array<std::uint32_t, 4> md5_after_prefix_start() {
-    std::array<std::uint32_t, 4> chain = md5_start();
+    std::array<std::uint32_t, 4> chain = kMd5Start;
     md5_blocks_portable(chain.data(), md5_prefix().data(), 1);
     return chain;
 }
@@ -283,8 +266,8 @@ TEST_P(Md5Sha1Kernels, MatchTheSeparateKernelsOnAnyBlocks) {
 
 TEST_P(Md5Sha1Kernels, GiveTheKnownAnswers) {
     for (const KnownMessage& message : known_messages()) {
-        auto md5 = md5_start();
-        auto sha1 = sha1_start();
+        auto md5 = kMd5Start;
+        auto sha1 = kSha1Start;
         GetParam().run(md5.data(), sha1.data(), Misaligned(message.bytes).data(), whole_blocks(message.bytes, 64));
         EXPECT_EQ(finish_md5(md5, message.bytes), message.digests.md5) << message.label;
         EXPECT_EQ(finish_sha1(sha1, message.bytes), message.digests.sha1) << message.label;
@@ -315,8 +298,8 @@ TEST_P(Md5Sha256Kernels, MatchTheSeparateKernelsOnAnyBlocks) {
 
 TEST_P(Md5Sha256Kernels, GiveTheKnownAnswers) {
     for (const KnownMessage& message : known_messages()) {
-        auto md5 = md5_start();
-        auto sha256 = sha256_start();
+        auto md5 = kMd5Start;
+        auto sha256 = kSha256Start;
         GetParam().run(md5.data(), sha256.data(), Misaligned(message.bytes).data(), whole_blocks(message.bytes, 64));
         EXPECT_EQ(finish_md5(md5, message.bytes), message.digests.md5) << message.label;
         EXPECT_EQ(finish_sha256(sha256, message.bytes), message.digests.sha256) << message.label;
@@ -349,7 +332,7 @@ TEST_P(Md5x2Kernels, MatchTheSeparateKernelsOnAnyBlocks) {
 // second one block earlier, as the whole stream's MD5 does.
 TEST_P(Md5x2Kernels, GiveTheKnownAnswers) {
     for (const KnownMessage& message : known_messages()) {
-        auto segment = md5_start();
+        auto segment = kMd5Start;
         auto whole = md5_after_prefix_start();
         GetParam().run(segment.data(), whole.data(), Misaligned(message.bytes).data(), whole_blocks(message.bytes, 64));
         EXPECT_EQ(finish_md5(segment, message.bytes), message.digests.md5) << message.label;
@@ -385,9 +368,9 @@ TEST_P(Md5x2Sha1Kernels, MatchTheSeparateKernelsOnAnyBlocks) {
 
 TEST_P(Md5x2Sha1Kernels, GiveTheKnownAnswers) {
     for (const KnownMessage& message : known_messages()) {
-        auto segment = md5_start();
+        auto segment = kMd5Start;
         auto whole = md5_after_prefix_start();
-        auto sha1 = sha1_start();
+        auto sha1 = kSha1Start;
         GetParam().run(segment.data(), whole.data(), sha1.data(), Misaligned(message.bytes).data(),
                        whole_blocks(message.bytes, 64));
         EXPECT_EQ(finish_md5(segment, message.bytes), message.digests.md5) << message.label;
@@ -421,8 +404,8 @@ TEST_P(Sha384512Kernels, MatchTheSeparateKernelsOnAnyBlocks) {
 // Both digests pad alike, so the kernel runs the padding too.
 TEST_P(Sha384512Kernels, GiveTheKnownAnswers) {
     for (const KnownMessage& message : known_messages()) {
-        auto sha384 = sha512_family_start(sha384_reset);
-        auto sha512 = sha512_family_start(sha512_reset);
+        auto sha384 = kSha384Start;
+        auto sha512 = kSha512Start;
         GetParam().run(sha384.data(), sha512.data(), Misaligned(message.bytes).data(),
                        whole_blocks(message.bytes, 128));
         const std::vector<std::uint8_t> tail = sha384_512_tail(message.bytes);
