@@ -1,12 +1,15 @@
 # The two commands of the README: `make demo` and `make test`; `make bench` times
-# the engines and the whole program against other tools (minutes; not part of test).
+# the engines and the whole program against other tools (minutes; not part of test);
+# `make package` makes the Debian package and the Windows zip in $(DIST).
 BUILD       ?= build
 WIN_BUILD   ?= build-win
 TSAN_BUILD  ?= build-tsan
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_DEPS  := g++ cmake make libgtest-dev python3
-WIN_DEPS    := cmake make g++-mingw-w64-x86-64-posix googletest
-TEST_DEPS   := $(BUILD_DEPS) $(WIN_DEPS) wine wine64 groff-base clang libclang-rt-dev dcfldd dc3dd
+WIN_DEPS    := cmake make g++-mingw-w64-x86-64-posix googletest groff-base
+PKG_DEPS    := $(BUILD_DEPS) $(WIN_DEPS) dpkg-dev
+TEST_DEPS   := $(PKG_DEPS) wine wine64 clang libclang-rt-dev tmux dcfldd dc3dd
+DIST        ?= dist
 BENCH_DEPS  := $(BUILD_DEPS) libbenchmark-dev libssl-dev zlib1g-dev
 BENCH_BUILD ?= $(BUILD)-bench
 ENGINE_MIN_TIME ?= 0.2
@@ -17,8 +20,9 @@ FUZZ_SECONDS ?= 15
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1 \
                  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all build windows demo test bench deps windows-deps test-deps bench-deps clean man-check \
-        sanitize-build sanitize fuzz test-tsan
+.PHONY: all configure program build windows-configure windows demo package test bench deps \
+        windows-deps package-deps test-deps bench-deps clean man-check sanitize-build sanitize fuzz \
+        test-tsan
 
 all: build
 
@@ -28,29 +32,56 @@ deps:
 windows-deps:
 	@tools/install-deps.sh $(WIN_DEPS)
 
+package-deps:
+	@tools/install-deps.sh $(PKG_DEPS)
+
 test-deps:
 	@tools/install-deps.sh $(TEST_DEPS)
 
 bench-deps:
 	@tools/install-deps.sh $(BENCH_DEPS)
 
-build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+configure: deps
+	@tools/quietly.sh "configure $(BUILD)" cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+
+# The program alone, none of the tests: all that `make demo` and `make package` need.
+program: configure
+	@tools/quietly.sh "build $(BUILD)/segmatch" cmake --build $(BUILD) -j $(JOBS) --target segmatch
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 # segmatch.exe and the Windows-only tests, cross-compiled with mingw-w64.
-windows: windows-deps
-	cmake -S . -B $(WIN_BUILD) --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+windows-configure: windows-deps
+	@tools/quietly.sh "configure $(WIN_BUILD)" cmake -S . -B $(WIN_BUILD) --no-warn-unused-cli \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release
+
+windows: windows-configure
 	cmake --build $(WIN_BUILD) -j $(JOBS)
 
-demo: build
+demo: program
 	@tools/demo.sh $(BUILD)/segmatch
 
+# segmatch_<version>_<arch>.deb of the program in $(BUILD) and
+# segmatch-<version>-win64.zip of segmatch.exe in $(WIN_BUILD), both in $(DIST).
+# cpack builds nothing (see cmake/packaging.cmake): the programs and the
+# text manual of the zip are built here, none of the tests.
+package: package-deps program windows-configure
+	@tools/quietly.sh "build $(WIN_BUILD)/segmatch.exe" \
+	  cmake --build $(WIN_BUILD) -j $(JOBS) --target segmatch manual_text
+	@rm -rf $(DIST) $(BUILD)/cpack $(WIN_BUILD)/cpack && mkdir -p $(DIST)
+	@tools/quietly.sh "package $(BUILD)" cpack --config $(BUILD)/CPackConfig.cmake -B $(abspath $(BUILD))/cpack
+	@tools/quietly.sh "package $(WIN_BUILD)" cpack --config $(WIN_BUILD)/CPackConfig.cmake -B $(abspath $(WIN_BUILD))/cpack
+	@mv $(BUILD)/cpack/*.deb $(WIN_BUILD)/cpack/*.zip $(DIST)/
+	@ls -1 $(DIST)/*
+
 # Every test in the release build, with the end-to-end tests again against
-# segmatch.exe under Wine; then every test but the multi-gigabyte ones under
-# the sanitizers; then each fuzz target for FUZZ_SECONDS.
-test: CMAKE_FLAGS = -DSEGMATCH_WINDOWS_EXE=$(abspath $(WIN_BUILD))/segmatch.exe
-test: test-deps windows build man-check
+# segmatch.exe under Wine and the tests of the packages in $(DIST); then every
+# test but the multi-gigabyte ones under the sanitizers; then each fuzz target
+# for FUZZ_SECONDS.
+test: CMAKE_FLAGS = -DSEGMATCH_WINDOWS_EXE=$(abspath $(WIN_BUILD))/segmatch.exe \
+                    -DSEGMATCH_PACKAGE_DIR=$(abspath $(DIST))
+test: test-deps windows build man-check package
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory sanitize fuzz test-tsan
 
@@ -86,5 +117,5 @@ bench: bench-deps build
 	bench/compare.sh $(BUILD)/segmatch
 
 clean:
-	rm -rf $(BUILD) $(WIN_BUILD) $(BENCH_BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(WIN_BUILD) $(BENCH_BUILD) $(ASAN_BUILD) $(DIST)
 	rm -rf $(BUILD) $(TSAN_BUILD)

@@ -77,7 +77,9 @@ bool open_named_files(const CommandLine& line, OpenFiles& files, RunOutput& out)
 
 int end_early(const EarlyEnd& end, RunOutput& out) {
     switch (end.kind) {
-    case EarlyEnd::Kind::kUsage: return show_usage();
+    case EarlyEnd::Kind::kUsage:
+        std::fprintf(out.status, "segmatch: unknown option %s\n", end.message.c_str());
+        return show_usage();
     case EarlyEnd::Kind::kSha2Notice: print_sha2_notice(); return end.status;
     case EarlyEnd::Kind::kMessage: break;
     }
@@ -109,6 +111,7 @@ int run_program(int argc, char** argv) {
     if (argc < 2) return show_usage();
     CommandLine line = parse_command_line(argc, argv);
     RunOutput out;
+    if (line.ignored) std::fputs(ignored_words_text(*line.ignored).c_str(), out.status);
     OpenFiles files;
     if (!open_named_files(line, files, out)) return finish_report(kExitRefused, out, line.settings.output_path);
     if (line.end) return finish_report(end_early(*line.end, out), out, line.settings.output_path);

@@ -94,7 +94,7 @@ public:
                 continue;
             }
             if (*letter == '@') return EarlyEnd{EarlyEnd::Kind::kSha2Notice, "", true, kExitRefused};
-            if (!is_value_letter(*letter)) return EarlyEnd{EarlyEnd::Kind::kUsage, "", true, kExitSuccess};
+            if (!is_value_letter(*letter)) return EarlyEnd{EarlyEnd::Kind::kUsage, word, true, kExitSuccess};
             if (letter[1] != '\0') return apply_value(*letter, letter + 1);
             if (next >= argc) return refusal(std::string("\nthe -") + *letter + " option requires a value\n");
             const char* value = argv[next++];
@@ -182,12 +182,33 @@ CommandLine parse_command_line(int argc, char** argv) {
     }
     int index = 1;
     while (index < argc && argv[index][0] != '-') ++index;  // leading words are ignored
+    std::optional<IgnoredWords> ignored;
+    // With no option at all, every word from the first on goes unread.
+    if (index > 1) ignored = IgnoredWords{argv[1], index < argc};
     while (index < argc && argv[index][0] == '-') {
         ++index;
         if (std::optional<EarlyEnd> end = parser.parse_option_word(argc, argv, index)) {
             parser.line.end = std::move(end);
-            break;
+            return parser.line;
         }
     }
+    if (!ignored && index < argc) ignored = IgnoredWords{argv[index], false};
+    parser.line.ignored = ignored;
     return parser.line;
+}
+
+std::string ignored_words_text(const IgnoredWords& ignored) {
+    // The pattern the word was likely expanded from: its extension made a
+    // wildcard ("image.002" gives "image.*").
+    std::string pattern = ignored.first;
+    std::size_t name = pattern.find_last_of("/\\");
+    std::size_t dot = pattern.rfind('.');
+    if (dot != std::string::npos && (name == std::string::npos || dot > name)) {
+        pattern.replace(dot, std::string::npos, ".*");
+    } else {
+        pattern += "*";
+    }
+    std::string where = ignored.before_options ? "ignored before the first option: " + ignored.first
+                                               : "ignored from " + ignored.first + " on";
+    return where + ": quote a wildcard pattern ('" + pattern + "') so that the shell does not expand it\n";
 }

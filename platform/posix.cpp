@@ -304,8 +304,11 @@ ZoneInfo read_time_zone() {
 
 void clear_console() {
     std::fflush(stdout);
-    if (std::system("clear 2>/dev/null") != 0) {
-        // No terminal to clear (or no clear command): nothing to do.
+    // Home and erase the visible screen only: what scrolled off stays in the
+    // terminal's history. A redirected output gets nothing.
+    if (isatty(STDOUT_FILENO)) {
+        std::fputs("\033[H\033[2J", stdout);
+        std::fflush(stdout);
     }
 }
 

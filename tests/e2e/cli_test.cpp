@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include "tests/e2e/expected.h"
 #include "tests/support/reference.h"
 #include "tests/support/run_program.h"
 
@@ -60,11 +61,20 @@ RunOptions in_dir(const std::string& dir, std::map<std::string, std::string> env
 
 TEST(UsageScreen, ShownForNoWordsAndForUnknownLetters) {
     std::string dir = make_temp_dir();
-    for (auto args : std::vector<std::vector<std::string>>{{}, {"-M", "x.*"}, {"--help"}, {"-C", "-x"}}) {
-        RunResult run = run_segmatch(args, in_dir(dir));
+    const struct {
+        std::vector<std::string> args;
+        std::string err;  // the word not understood, named before the screen
+    } cases[] = {
+        {{}, ""},
+        {{"-M", "x.*"}, "segmatch: unknown option -M\n"},
+        {{"--help"}, "segmatch: unknown option --help\n"},
+        {{"-C", "-Cx"}, "segmatch: unknown option -Cx\n"},
+    };
+    for (const auto& c : cases) {
+        RunResult run = run_segmatch(c.args, in_dir(dir));
         EXPECT_EQ(mask_build_date(run.out),
                   text_stream(std::string(kUsageFirstPage) + kUsageSecondPage));
-        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.err, text_stream(c.err));
         EXPECT_EQ(run.status, 0);
     }
 }
@@ -118,6 +128,46 @@ TEST(RefusedOptions, PathLongerThanThePlatformAllows) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("path too long"), std::string::npos);
     EXPECT_EQ(run.out, "");
+}
+
+// Words the parser never reads (a wildcard the shell expanded, or a file
+// name before the options) are named once on the status stream; the run is
+// otherwise exactly what the words it read ask for.
+TEST(IgnoredWords, FirstOneIsNamedWithAHintToQuote) {
+    std::string dir = make_temp_dir();
+    for (const char* name : {"image.001", "image.002", "image.003"}) write_text(dir + "/" + name, name);
+    const std::string fill_status = "\n             0 bytes of char 0: \n";
+    const struct {
+        std::vector<std::string> args;
+        std::string first_line;
+    } cases[] = {
+        {{"-m", "image.001", "image.002", "image.003", "-v", "hashes.txt", "-r", "rb.bat"},
+         "ignored from image.002 on: quote a wildcard pattern ('image.*') so that the shell does not expand it\n"},
+        {{"image.001", "-256"},
+         "ignored before the first option: image.001: quote a wildcard pattern ('image.*') so that the shell "
+         "does not expand it\n"},
+        {{"image.001", "image.002"},
+         "ignored from image.001 on: quote a wildcard pattern ('image.*') so that the shell does not expand it\n"},
+        {{"-C", "notes"}, "ignored from notes on: quote a wildcard pattern ('notes*') so that the shell does not "
+                          "expand it\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        RunResult run = run_segmatch(c.args, in_dir(dir));
+        EXPECT_EQ(run.err.substr(0, text_stream(c.first_line).size()), text_stream(c.first_line));
+        EXPECT_EQ(run.status, 0);
+    }
+    // Only image.001 was merged, and no log or batch was touched.
+    RunResult merge = run_segmatch(cases[0].args, in_dir(dir));
+    EXPECT_NE(merge.out.find("image.001"), std::string::npos);
+    EXPECT_EQ(merge.out.find("image.002"), std::string::npos);
+    struct stat info {};
+    EXPECT_NE(stat((dir + "/rb.bat").c_str(), &info), 0);
+    // Quoted, nothing is ignored and nothing is said.
+    RunResult quoted = run_segmatch({"-m", "image.*", "-C"}, in_dir(dir));
+    EXPECT_EQ(quoted.err.find("ignored"), std::string::npos);
+    RunResult fill = run_segmatch({"image.001", "-256"}, in_dir(dir));
+    EXPECT_EQ(mask_seconds(fill.err), text_stream(cases[1].first_line + fill_status + "\n            N seconds \r"));
 }
 
 // An empty name is the current directory, as "." is: the directory itself is

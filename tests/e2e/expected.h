@@ -1,7 +1,9 @@
 // Expected report text, built from reference digests of another implementation.
 #pragma once
 
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "tests/support/reference.h"
 
@@ -51,4 +53,11 @@ inline std::vector<std::string> selection_args(const Selection& s) {
     if (s.sha384) args.push_back("-384");
     if (s.sha512) args.push_back("-512");
     return args;
+}
+
+// The elapsed seconds of fill mode's status line are the one figure a test
+// cannot know.
+inline std::string mask_seconds(const std::string& status) {
+    static const std::regex kSeconds("\n            [0-9]+ seconds \r");
+    return std::regex_replace(status, kSeconds, "\n            N seconds \r");
 }

@@ -8,12 +8,6 @@
 
 namespace {
 
-// The elapsed seconds are the one figure a test cannot know.
-std::string mask_seconds(const std::string& status) {
-    static const std::regex kSeconds("\n            [0-9]+ seconds \r");
-    return std::regex_replace(status, kSeconds, "\n            N seconds \r");
-}
-
 std::vector<std::uint8_t> filled(std::size_t length, std::uint8_t value) {
     return std::vector<std::uint8_t>(length, value);
 }

@@ -304,11 +304,6 @@ TEST_F(HostileHashLog, EmptyLogVerifiesNothing) {
 
 // ---- counts far outside their ranges ---------------------------------------------------------
 
-std::string mask_seconds(const std::string& status) {
-    static const std::regex kSeconds("\n            [0-9]+ seconds \r");
-    return std::regex_replace(status, kSeconds, "\n            N seconds \r");
-}
-
 // What the options table says of such values: -s and -t stop at the ends
 // of the 64-bit range, a sector count whose byte length passes 2^63 wraps
 // and hashes nothing, -c wraps modulo 2^32.
