@@ -64,6 +64,7 @@ total=$(python3 -c "import hashlib
 h = hashlib.md5(); z = bytes(1 << 20)
 for _ in range(4096): h.update(z)
 print(h.hexdigest())")
+cat big.00? > /dev/null  # into the page cache, so that every run below reads the same way
 window_log 4096 $mib "$total" big1m.log
 window_log 4 $((1024 * mib)) "$total" big1g.log
 measure "4 GiB sparse image, 1 MiB windows" -m 'big.*' -v big1m.log
