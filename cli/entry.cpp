@@ -56,7 +56,8 @@ void open_hash_log(const std::string& path, OpenFiles& files, RunOutput& out) {
         std::fprintf(out.status, "\nCan't read verify file %s: it is larger than %s bytes\n",
                      escaped_name(path).c_str(), count_text(static_cast<std::int64_t>(HashLog::kMaxBytes)).c_str());
     } else if (files.log->load() == HashLog::Load::kCharacterDevice) {
-        std::fprintf(out.status, "\nCan't read verify file %s: it is a character device\n", escaped_name(path).c_str());
+        std::fprintf(out.status, "\nCan't read verify file %s: it is a character device\n",
+                     escaped_name(path).c_str());
     }
 }
 

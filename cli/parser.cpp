@@ -212,5 +212,6 @@ std::string ignored_words_text(const IgnoredWords& ignored) {
     std::string word = escaped_name(ignored.first);
     std::string where = ignored.before_options ? "ignored before the first option: " + word
                                                : "ignored from " + word + " on";
-    return where + ": quote a wildcard pattern ('" + escaped_name(pattern) + "') so that the shell does not expand it\n";
+    return where + ": quote a wildcard pattern ('" + escaped_name(pattern) +
+           "') so that the shell does not expand it\n";
 }

@@ -19,7 +19,8 @@ std::string sizes_text(const SizeChange& change) {
 }
 
 void say_size_change(RunOutput& out, const std::string& path, const SizeChange& change) {
-    std::fprintf(out.status, "\n%s: CHANGED WHILE READ: %s\n", escaped_name(path).c_str(), sizes_text(change).c_str());
+    std::fprintf(out.status, "\n%s: CHANGED WHILE READ: %s\n", escaped_name(path).c_str(),
+                 sizes_text(change).c_str());
 }
 
 std::string sha2_line(const char* label, const std::string& gap, const std::string& digits, bool split) {

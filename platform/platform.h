@@ -102,8 +102,10 @@ private:
 
 // ---- text files --------------------------------------------------------------
 
-// fopen for report and batch files ("a+") and the hash log ("rb"); a
-// directory is refused so that it cannot pass for an empty file.
+// fopen for the report ("a+") and the hash log ("rb"); a directory is
+// refused so that it cannot pass for an empty file. On Windows "a+" opens
+// for appending data only, which is what lets write_at_once() keep the
+// texts of runs appending to one report apart.
 std::FILE* open_text_file(const std::string& name, const char* mode);
 bool file_exists(const std::string& name);
 
@@ -114,7 +116,7 @@ bool is_character_device(std::FILE* stream);
 // Flushes `stream`, then hands `text` to the system in one write, each "\n"
 // written as the platform's line end (CR LF on Windows). A file opened for
 // appending gets the whole text at its end at once, so that runs appending
-// to one file never cut into each other's lines. False when it failed.
+// to one report never cut into each other's lines. False when it failed.
 bool write_at_once(std::FILE* stream, std::string_view text);
 
 // ---- standard streams --------------------------------------------------------

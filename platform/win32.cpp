@@ -312,7 +312,26 @@ std::FILE* open_text_file(const std::string& name, const char* mode) {
         errno = EISDIR;
         return nullptr;
     }
-    return std::fopen(name.c_str(), mode);
+    if (std::string(mode) != "a+") return std::fopen(name.c_str(), mode);
+    // A report is opened for appending data only: the system then puts
+    // every write at the end of the file in one step, whoever else appends
+    // to it (the C library's "a+" seeks to the end and then writes, and a
+    // second writer can come between the two).
+    HANDLE handle = CreateFileA(name.c_str(), FILE_READ_DATA | FILE_APPEND_DATA | SYNCHRONIZE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = EACCES;
+        return nullptr;
+    }
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_APPEND | _O_TEXT);
+    if (fd < 0) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    std::FILE* file = _fdopen(fd, "a");
+    if (!file) _close(fd);
+    return file;
 }
 
 bool file_exists(const std::string& name) {
@@ -336,19 +355,24 @@ bool write_at_once(std::FILE* stream, std::string_view text) {
         if (c == '\n') lines += '\r';
         lines += c;
     }
-    // Both offsets all ones: at the end of the file, in one step, as a file
-    // opened for appending data only would have it.
-    OVERLAPPED at_end {};
-    at_end.Offset = at_end.OffsetHigh = 0xFFFFFFFF;
-    OVERLAPPED* where = GetFileType(handle) == FILE_TYPE_DISK ? &at_end : nullptr;
+    // Runs appending to one report take turns through a lock on one byte
+    // far past any end of file: the system's own append is one step on
+    // Windows, but not where Windows is emulated (Wine reads the size, then
+    // writes there).
+    OVERLAPPED turn {};
+    turn.OffsetHigh = 0x7FFFFFFF;
+    bool locked = GetFileType(handle) == FILE_TYPE_DISK &&
+                  LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &turn);
     std::string_view left = lines;
-    while (!left.empty()) {
+    bool written_whole = true;
+    while (!left.empty() && written_whole) {
         DWORD written = 0;
         DWORD count = static_cast<DWORD>(std::min<std::size_t>(left.size(), 1u << 30));
-        if (!WriteFile(handle, left.data(), count, &written, where) || written == 0) return false;
+        written_whole = WriteFile(handle, left.data(), count, &written, nullptr) && written > 0;
         left.remove_prefix(written);
     }
-    return true;
+    if (locked) UnlockFileEx(handle, 0, 1, 0, &turn);
+    return written_whole;
 }
 
 // ---- standard streams --------------------------------------------------------------

@@ -112,7 +112,8 @@ TEST(PathLimit, MergeSegmentPathPastTheLimitIsReportedAsUnopened) {
     ASSERT_EQ(chdir(here), 0);
     RunResult run = run_segmatch({"-m", pattern});
     std::string unopened = dir + "/i.0001";
-    std::string order = "\nWARNING: " + unopened + " before " + dir + "/i.001: extensions of different widths taken in text order\n";
+    std::string order =
+        "\nWARNING: " + unopened + " before " + dir + "/i.001: extensions of different widths taken in text order\n";
     EXPECT_EQ(run.out, "\n" + unopened + ": CAN'T OPEN\n" + order +
                            "\nINCOMPLETE: the final digests cover only the segments before " + unopened + "\n" +
                            final_block(reference_digests_of({}), {}));
