@@ -241,7 +241,8 @@ TEST(ManySegments, TenThousandInByteOrderWithTheirLogLines) {
     std::size_t wide = 0;
     while (names[wide].size() <= names[wide + 1].size()) ++wide;
     std::string order = "\nWARNING: " + shown_path(dir + "/" + names[wide]) + " before " +
-                        shown_path(dir + "/" + names[wide + 1]) + ": extensions of different widths taken in text order\n";
+                        shown_path(dir + "/" + names[wide + 1]) +
+                        ": extensions of different widths taken in text order\n";
     ASSERT_EQ(names[wide], "img.10000");
     report += order + "FINAL MD5" + blanks(21) + " |  " + md5[kCount] + "\nFINAL SHA" + blanks(21) + " |  " +
               md5[kCount + 1] + "\n";

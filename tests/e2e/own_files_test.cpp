@@ -24,10 +24,11 @@ std::string left_out(const std::string& path, const std::string& role) {
 // The "Left out" lines come in the directory's order: the first `count`
 // lines of `status`, returned sorted, with the rest left in `status`.
 std::vector<std::string> take_left_out_lines(std::string& status, std::size_t count) {
+    const std::string start = text_stream("\nLeft out ");
     std::vector<std::string> lines;
-    for (std::size_t i = 0; i < count; ++i) {
-        std::size_t end = status.find('\n', 1);
-        if (status.compare(0, 10, "\nLeft out ") != 0 || end == std::string::npos) break;
+    for (std::size_t i = 0; i < count && status.compare(0, start.size(), start) == 0; ++i) {
+        std::size_t end = status.find('\n', start.size());
+        if (end == std::string::npos) break;
         lines.push_back(status.substr(0, end + 1));
         status.erase(0, end + 1);
     }
