@@ -18,7 +18,7 @@ namespace {
 
 // What the run has open besides the standard streams.
 struct OpenFiles {
-    std::unique_ptr<HashLog> log;  // read whole, or refused as too large
+    std::unique_ptr<HashLog> log;  // read whole, or refused (too large, a character device)
 
     bool log_refused() const {
         return log && (log->load() == HashLog::Load::kTooLarge || log->load() == HashLog::Load::kCharacterDevice);

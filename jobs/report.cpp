@@ -10,8 +10,6 @@ namespace {
 
 constexpr std::size_t kNameColumn = 30;  // merge-mode names are padded to this width
 
-// A SHA-2 line: "\n SHA2_256" + gap + digits; the long digests go over two
-// lines, the second indented by 12.
 // "1000 bytes at open, 500 at the end, 500 read"
 std::string sizes_text(const SizeChange& change) {
     return std::to_string(change.at_open) + " bytes at open, " + std::to_string(change.at_end) + " at the end, " +
@@ -23,6 +21,8 @@ void say_size_change(RunOutput& out, const std::string& path, const SizeChange& 
                  sizes_text(change).c_str());
 }
 
+// A SHA-2 line: "\n SHA2_256" + gap + digits; the long digests go over two
+// lines, the second indented by 12.
 std::string sha2_line(const char* label, const std::string& gap, const std::string& digits, bool split) {
     std::string line = std::string("\n ") + label + gap;
     if (!split) return line + digits;
@@ -70,8 +70,8 @@ void report_no_match(RunOutput& out, const std::string& pattern) {
 }
 
 void report_unopened_file(RunOutput& out, const std::string& path) {
-    std::fprintf(out.status, "\nCan't open %s\n", escaped_name(path).c_str());
     std::string shown = escaped_name(path);
+    std::fprintf(out.status, "\nCan't open %s\n", shown.c_str());
     write_report(out, "\n File: " + shown + "\n Can't open this file: not hashed\n");
 }
 
