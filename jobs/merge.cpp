@@ -6,6 +6,7 @@
 #include "jobs/exit_status.h"
 #include "jobs/feeder.h"
 #include "jobs/jobs.h"
+#include "jobs/live_line.h"
 #include "jobs/report.h"
 #include "platform/platform.h"
 #include "verify/hashlog.h"
@@ -29,10 +30,12 @@ struct MergeProgress {
     std::string refused_log;    // one that was too large to read
 };
 
-std::vector<std::string> list_segment_extensions(const std::string& pattern) {
+// The extensions of the matching names; `bytes` gets the sum of their sizes.
+std::vector<std::string> list_segment_extensions(const std::string& pattern, std::uint64_t& bytes) {
     std::vector<std::string> extensions;
     platform::list_matches(pattern, [&](const platform::DirEntry& entry) {
         extensions.push_back(platform::split_path(entry.name).extension);
+        bytes += entry.size;
         return true;
     });
     // Plain byte order: no numeric reading, no case folding (.10 before .9).
@@ -129,14 +132,17 @@ int merge_segments(const RunSettings& settings, RunOutput& out, const HashLog* l
     } else if (!log && !settings.verify_path.empty()) {
         progress.unread_log = settings.verify_path;
     }
-    StreamFeeder feeder(digest_choice(settings, true));
+    LiveLine live(out);
+    StreamFeeder feeder(digest_choice(settings, true), &live);
     const std::string& pattern = settings.pattern_path;
-    std::vector<std::string> extensions = list_segment_extensions(pattern);
+    std::uint64_t image_bytes = 0;
+    std::vector<std::string> extensions = list_segment_extensions(pattern, image_bytes);
     if (extensions.empty()) {
         report_no_match(out, pattern);
         return kExitIncomplete;
     }
     write_table_header(out, extensions.size());
+    live.follow_image(image_bytes);
 
     RecoveryRequest recovery{settings.recovery_on != 0, settings.recovery_name};
     std::string prefix = segment_prefix(pattern);

@@ -1,6 +1,7 @@
 #include "jobs/exit_status.h"
 #include "jobs/feeder.h"
 #include "jobs/jobs.h"
+#include "jobs/live_line.h"
 #include "jobs/report.h"
 
 namespace {
@@ -24,7 +25,8 @@ int hash_matching_files(const RunSettings& settings, RunOutput& out) {
     const std::string& pattern = settings.pattern_path;
     platform::PathParts parts = platform::split_path(pattern);
     std::string prefix = parts.drive + parts.directory;
-    StreamFeeder feeder(digest_choice(settings, false));
+    LiveLine live(out);
+    StreamFeeder feeder(digest_choice(settings, false), &live);
     int status = kExitSuccess;
     bool matched = platform::list_matches(pattern, [&](const platform::DirEntry& entry) {
         Input input = open_input(prefix + entry.name);

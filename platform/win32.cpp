@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include <io.h>
 #include <windows.h>
 
 namespace platform {
@@ -55,12 +56,6 @@ HANDLE open_in_either_code_page(const std::string& name) {
     return handle;
 }
 
-// ReadFile fails on a directory handle; a directory reads as empty instead.
-bool handle_is_directory(HANDLE handle) {
-    BY_HANDLE_FILE_INFORMATION info {};
-    return GetFileInformationByHandle(handle, &info) != FALSE &&
-           is_directory_attribute(info.dwFileAttributes);
-}
 
 // A zone name of the system's zone record as narrow text in the ANSI code page.
 std::string narrow_zone_name(const WCHAR* name) {
@@ -160,7 +155,7 @@ std::optional<DirEntry> find_entry(const std::string& path) {
 // ---- input files -------------------------------------------------------------
 
 InputFile::InputFile(InputFile&& other) noexcept
-    : handle_(other.handle_), is_directory_(other.is_directory_) {
+    : handle_(other.handle_), is_directory_(other.is_directory_), size_(other.size_) {
     other.handle_ = kClosed;
 }
 
@@ -169,6 +164,7 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
         close();
         handle_ = other.handle_;
         is_directory_ = other.is_directory_;
+        size_ = other.size_;
         other.handle_ = kClosed;
     }
     return *this;
@@ -182,7 +178,13 @@ InputFile InputFile::open(const std::string& name) {
     HANDLE handle = open_in_either_code_page(name);
     if (handle == INVALID_HANDLE_VALUE) return file;
     file.handle_ = as_value(handle);
-    file.is_directory_ = handle_is_directory(handle);
+    // ReadFile fails on a directory handle; a directory reads as empty
+    // instead. A device has no file size to tell.
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (GetFileInformationByHandle(handle, &info) != FALSE) {
+        file.is_directory_ = is_directory_attribute(info.dwFileAttributes);
+        if (!file.is_directory_) file.size_ = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    }
     return file;
 }
 
@@ -247,6 +249,82 @@ void clear_console() {
     std::fflush(stdout);
     if (std::system("cls") != 0) {
         // No console to clear: nothing to do.
+    }
+}
+
+// The console is driven through its own calls, which every Windows console
+// takes (and Windows Terminal, through its console host): the text is put
+// into the screen buffer at a place, and the cursor is moved only to come
+// back from line ends.
+namespace {
+
+HANDLE console_of(std::FILE* stream) {
+    int fd = _fileno(stream);
+    return fd < 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+}
+
+bool read_console(HANDLE console, CONSOLE_SCREEN_BUFFER_INFO& info) {
+    return console != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(console, &info) != FALSE;
+}
+
+// `text` at `at`, and blanks from its end to the end of the row.
+void put_row_text(HANDLE console, const CONSOLE_SCREEN_BUFFER_INFO& info, const std::string& text, COORD at) {
+    DWORD done = 0;
+    WriteConsoleOutputCharacterA(console, text.data(), static_cast<DWORD>(text.size()), at, &done);
+    SHORT end = static_cast<SHORT>(at.X + text.size());
+    if (end < info.dwSize.X) {
+        FillConsoleOutputCharacterA(console, ' ', static_cast<DWORD>(info.dwSize.X - end), COORD{end, at.Y}, &done);
+    }
+}
+
+}  // namespace
+
+std::optional<Terminal> Terminal::of(std::FILE* stream) {
+    CONSOLE_SCREEN_BUFFER_INFO info {};
+    if (!read_console(console_of(stream), info)) return std::nullopt;
+    return Terminal(stream);
+}
+
+std::size_t Terminal::columns() const {
+    CONSOLE_SCREEN_BUFFER_INFO info {};
+    return read_console(console_of(stream_), info) && info.dwSize.X > 0 ? static_cast<std::size_t>(info.dwSize.X) : 0;
+}
+
+void Terminal::show_at_cursor(const std::string& text) const {
+    std::fflush(stdout);
+    std::fflush(stream_);
+    HANDLE console = console_of(stream_);
+    CONSOLE_SCREEN_BUFFER_INFO info {};
+    if (read_console(console, info)) put_row_text(console, info, text, info.dwCursorPosition);
+}
+
+void Terminal::clear_at_cursor() const { show_at_cursor(""); }
+
+void Terminal::show_below(const std::vector<std::string>& rows) const {
+    std::fflush(stdout);
+    std::fflush(stream_);
+    HANDLE console = console_of(stream_);
+    CONSOLE_SCREEN_BUFFER_INFO before {};
+    if (rows.empty() || !read_console(console, before)) return;
+    // Line ends make the rows (scrolling the buffer at its foot, as the
+    // program's own next ones would); the cursor then goes back up.
+    std::fputs(std::string(rows.size(), '\n').c_str(), stream_);
+    std::fflush(stream_);
+    CONSOLE_SCREEN_BUFFER_INFO after {};
+    if (!read_console(console, after)) return;
+    SHORT row = static_cast<SHORT>(after.dwCursorPosition.Y - rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        put_row_text(console, after, rows[i], COORD{0, static_cast<SHORT>(row + 1 + i)});
+    }
+    SetConsoleCursorPosition(console, COORD{before.dwCursorPosition.X, row});
+}
+
+void Terminal::clear_below(std::size_t count) const {
+    HANDLE console = console_of(stream_);
+    CONSOLE_SCREEN_BUFFER_INFO info {};
+    if (!read_console(console, info)) return;
+    for (std::size_t i = 1; i <= count && info.dwCursorPosition.Y + i < static_cast<std::size_t>(info.dwSize.Y); ++i) {
+        put_row_text(console, info, "", COORD{0, static_cast<SHORT>(info.dwCursorPosition.Y + i)});
     }
 }
 
