@@ -74,15 +74,22 @@ void LiveLine::follow_image(std::uint64_t total) {
     if (!terminal_) return;
     image_ = Stream{0, total, clock_()};
     image_on_ = true;
+    next_draw_ = image_.started + kRedrawMilliseconds;
 }
 
 void LiveLine::start(std::uint64_t size) {
     if (!terminal_) return;
     std::uint64_t now = clock_();
     input_ = Stream{0, size, now};
-    // A segment after one whose rows were up shows them again at once, so
-    // that the image's row stays on the screen from segment to segment.
-    next_draw_ = carry_on_ ? now : now + kRedrawMilliseconds;
+    if (!image_on_) {
+        // A file shows its line once it has taken a while; a quick one never.
+        next_draw_ = now + kRedrawMilliseconds;
+    } else if (carry_on_) {
+        // The rows were up when the last segment ended: up again at once, so
+        // that the image's row stays on the screen from segment to segment.
+        // Otherwise the image's quarter seconds run on over short segments.
+        next_draw_ = now;
+    }
 }
 
 void LiveLine::count(std::uint32_t bytes) {

@@ -180,18 +180,24 @@ TEST_F(LiveLineOnTerminal, UnknownSizeShowsBytesAndRate) {
 }
 
 // Merge mode: the segment's and the image's rows under the status row,
-// made by scrolling where the screen ends; once up they stay up from one
-// segment to the next.
+// made by scrolling where the screen ends. The image's quarter seconds run
+// on over short segments, and once up the rows stay up from one segment to
+// the next.
 TEST_F(LiveLineOnTerminal, MergeRowsGoUnderTheStatusRowAndFollowTheImage) {
     PseudoTerminal terminal(80);
     LiveLine line = line_on(terminal);
     line.follow_image(3000000);
+    line.start(100000);
+    now_ = 1100;
+    line.advance(100000);
+    line.end();
+    EXPECT_EQ(terminal.written(), "");
+
     line.start(1000000);
     now_ = 1250;
-    line.advance(500000);
+    line.advance(400000);
     const std::string make_rows = "\033D\033D\033[2A";
-    EXPECT_EQ(terminal.written(), make_rows + kSave +
-                                      "\r\n segment 50%  500,000 of 1,000,000 bytes  2.0 MB/s  0:01 left" + kBlankToEnd +
+    EXPECT_EQ(terminal.written(), make_rows + kSave + "\r\n segment 40%  400,000 of 1,000,000 bytes" + kBlankToEnd +
                                       "\r\n image   16%  500,000 of 3,000,000 bytes  2.0 MB/s  0:02 left" + kBlankToEnd +
                                       kRestore);
     line.end();
@@ -199,9 +205,9 @@ TEST_F(LiveLineOnTerminal, MergeRowsGoUnderTheStatusRowAndFollowTheImage) {
     EXPECT_EQ(terminal.written(), blank_rows);
 
     now_ = 1300;
-    line.start(2000000);
+    line.start(1900000);
     line.advance(65536);
-    EXPECT_EQ(terminal.written(), make_rows + kSave + "\r\n segment  3%  65,536 of 2,000,000 bytes" + kBlankToEnd +
+    EXPECT_EQ(terminal.written(), make_rows + kSave + "\r\n segment  3%  65,536 of 1,900,000 bytes" + kBlankToEnd +
                                       "\r\n image   18%  565,536 of 3,000,000 bytes  1.9 MB/s  0:02 left" + kBlankToEnd +
                                       kRestore);
     line.end();
