@@ -62,6 +62,11 @@ const CpuFeatures& cpu_features() {
 template <class Fn>
 using KernelList = std::vector<Kernel<Fn>>;
 
+// What every kernel on the SHA extensions needs.
+[[maybe_unused]] bool has_sha_ni(const CpuFeatures& cpu) {
+    return cpu.sha && cpu.ssse3 && cpu.sse41;
+}
+
 KernelList<Md5Blocks> list_md5_kernels() {
     return {{"portable", md5_blocks_portable}};
 }
@@ -70,7 +75,7 @@ KernelList<Sha1Blocks> list_sha1_kernels() {
     KernelList<Sha1Blocks> kernels{{"portable", sha1_blocks_portable}};
 #if defined(__x86_64__)
     const CpuFeatures& cpu = cpu_features();
-    if (cpu.sha && cpu.ssse3 && cpu.sse41) kernels.push_back({"sha-ni", sha1_blocks_sha_ni});
+    if (has_sha_ni(cpu)) kernels.push_back({"sha-ni", sha1_blocks_sha_ni});
 #endif
     return kernels;
 }
@@ -79,7 +84,7 @@ KernelList<Sha256Blocks> list_sha256_kernels() {
     KernelList<Sha256Blocks> kernels{{"portable", sha256_blocks_portable}};
 #if defined(__x86_64__)
     const CpuFeatures& cpu = cpu_features();
-    if (cpu.sha && cpu.ssse3 && cpu.sse41) kernels.push_back({"sha-ni", sha256_blocks_sha_ni});
+    if (has_sha_ni(cpu)) kernels.push_back({"sha-ni", sha256_blocks_sha_ni});
 #endif
     return kernels;
 }
@@ -109,6 +114,42 @@ KernelList<Crc32Kernel> list_crc32_kernels() {
     return kernels;
 }
 
+KernelList<Md5Sha1Blocks> list_md5_sha1_kernels() {
+    KernelList<Md5Sha1Blocks> kernels{{"portable", md5_sha1_blocks_portable}};
+#if defined(__x86_64__)
+    if (has_sha_ni(cpu_features())) kernels.push_back({"sha-ni", md5_sha1_blocks_sha_ni});
+#endif
+    return kernels;
+}
+
+KernelList<Md5Sha256Blocks> list_md5_sha256_kernels() {
+    KernelList<Md5Sha256Blocks> kernels{{"portable", md5_sha256_blocks_portable}};
+#if defined(__x86_64__)
+    if (has_sha_ni(cpu_features())) kernels.push_back({"sha-ni", md5_sha256_blocks_sha_ni});
+#endif
+    return kernels;
+}
+
+KernelList<Md5x2Sha1Blocks> list_md5x2_sha1_kernels() {
+    KernelList<Md5x2Sha1Blocks> kernels{{"portable", md5x2_sha1_blocks_portable}};
+#if defined(__x86_64__)
+    if (has_sha_ni(cpu_features())) kernels.push_back({"sha-ni", md5x2_sha1_blocks_sha_ni});
+#endif
+    return kernels;
+}
+
+KernelList<Sha384512Blocks> list_sha384_512_kernels() {
+    KernelList<Sha384512Blocks> kernels{{"portable", sha384_512_blocks_portable}};
+#if defined(__x86_64__)
+    const CpuFeatures& cpu = cpu_features();
+    if (cpu.avx2 && cpu.bmi) {
+        kernels.push_back({"avx2", sha384_512_blocks_avx2});
+        if (cpu.avx512) kernels.push_back({"avx512", sha384_512_blocks_avx512});
+    }
+#endif
+    return kernels;
+}
+
 // The lists are ordered from portable to fastest, so the last entry is the
 // one to run unless the build asks for portable kernels only.
 template <class Fn>
@@ -121,8 +162,10 @@ Kernel<Fn> pick(std::span<const Kernel<Fn>> kernels) {
 }
 
 DigestKernels& kernel_slots() {
-    static DigestKernels kernels{pick(md5_kernels()), pick(sha1_kernels()), pick(sha256_kernels()),
-                                 pick(sha512_kernels()), pick(crc32_kernels())};
+    static DigestKernels kernels{pick(md5_kernels()),        pick(sha1_kernels()),       pick(sha256_kernels()),
+                                 pick(sha512_kernels()),     pick(crc32_kernels()),      pick(md5_sha1_kernels()),
+                                 pick(md5_sha256_kernels()), pick(md5x2_kernels()),      pick(md5x2_sha1_kernels()),
+                                 pick(sha384_512_kernels())};
     return kernels;
 }
 
@@ -154,6 +197,31 @@ std::span<const Kernel<Sha512Blocks>> sha512_kernels() {
 
 std::span<const Kernel<Crc32Kernel>> crc32_kernels() {
     static const KernelList<Crc32Kernel> kernels = list_crc32_kernels();
+    return kernels;
+}
+
+std::span<const Kernel<Md5Sha1Blocks>> md5_sha1_kernels() {
+    static const KernelList<Md5Sha1Blocks> kernels = list_md5_sha1_kernels();
+    return kernels;
+}
+
+std::span<const Kernel<Md5Sha256Blocks>> md5_sha256_kernels() {
+    static const KernelList<Md5Sha256Blocks> kernels = list_md5_sha256_kernels();
+    return kernels;
+}
+
+std::span<const Kernel<Md5x2Blocks>> md5x2_kernels() {
+    static const KernelList<Md5x2Blocks> kernels{{"portable", md5x2_blocks_portable}};
+    return kernels;
+}
+
+std::span<const Kernel<Md5x2Sha1Blocks>> md5x2_sha1_kernels() {
+    static const KernelList<Md5x2Sha1Blocks> kernels = list_md5x2_sha1_kernels();
+    return kernels;
+}
+
+std::span<const Kernel<Sha384512Blocks>> sha384_512_kernels() {
+    static const KernelList<Sha384512Blocks> kernels = list_sha384_512_kernels();
     return kernels;
 }
 

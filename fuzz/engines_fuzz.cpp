@@ -1,7 +1,8 @@
 // Any message, cut into any pieces: every engine and every kernel this CPU
 // can run must give the digest of the message fed whole through the
 // portable kernel, and must leave the caller's bytes as they were. The
-// CRC-32 is also held against a bit-at-a-time CRC written out here.
+// CRC-32 is also held against a bit-at-a-time CRC written out here, and the
+// kernels that run several chains at once against the single-chain ones.
 //
 // Input layout: two bytes seed the cutting, the rest is the message.
 #include <array>
@@ -202,6 +203,73 @@ void check_sha2(const Message& m, std::uint32_t seed) {
     }
 }
 
+// Starting chains that depend on the seed: the kernels that run several
+// chains at once must keep each apart from the others from any start.
+template <class Word, std::size_t N>
+std::array<Word, N> seeded_chain(std::uint32_t seed, std::uint32_t which) {
+    std::array<Word, N> chain;
+    std::uint64_t x = 0x9E3779B97F4A7C15ull * (seed + 1) + which;
+    for (Word& word : chain) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        word = static_cast<Word>(x);
+    }
+    return chain;
+}
+
+// Every kernel that runs several chains over the message's whole blocks
+// leaves each chain as the single-chain portable kernels do.
+void check_kernel_pairs(const Message& m, std::uint32_t seed) {
+    const std::size_t blocks64 = m.size / 64;
+    const auto md5 = seeded_chain<std::uint32_t, 4>(seed, 0);
+    const auto md5_other = seeded_chain<std::uint32_t, 4>(seed, 1);
+    const auto sha1 = seeded_chain<std::uint32_t, 5>(seed, 2);
+    const auto sha256 = seeded_chain<std::uint32_t, 8>(seed, 3);
+    auto md5_expected = md5, md5_other_expected = md5_other;
+    auto sha1_expected = sha1;
+    auto sha256_expected = sha256;
+    md5_blocks_portable(md5_expected.data(), m.data(), blocks64);
+    md5_blocks_portable(md5_other_expected.data(), m.data(), blocks64);
+    sha1_blocks_portable(sha1_expected.data(), m.data(), blocks64);
+    sha256_blocks_portable(sha256_expected.data(), m.data(), blocks64);
+    for (const auto& kernel : md5_sha1_kernels()) {
+        auto a = md5;
+        auto b = sha1;
+        kernel.run(a.data(), b.data(), m.data(), blocks64);
+        FUZZ_CHECK(a == md5_expected && b == sha1_expected);
+    }
+    for (const auto& kernel : md5_sha256_kernels()) {
+        auto a = md5;
+        auto b = sha256;
+        kernel.run(a.data(), b.data(), m.data(), blocks64);
+        FUZZ_CHECK(a == md5_expected && b == sha256_expected);
+    }
+    for (const auto& kernel : md5x2_kernels()) {
+        auto a = md5, b = md5_other;
+        kernel.run(a.data(), b.data(), m.data(), blocks64);
+        FUZZ_CHECK(a == md5_expected && b == md5_other_expected);
+    }
+    for (const auto& kernel : md5x2_sha1_kernels()) {
+        auto a = md5, b = md5_other;
+        auto c = sha1;
+        kernel.run(a.data(), b.data(), c.data(), m.data(), blocks64);
+        FUZZ_CHECK(a == md5_expected && b == md5_other_expected && c == sha1_expected);
+    }
+
+    const std::size_t blocks128 = m.size / 128;
+    const auto sha384 = seeded_chain<std::uint64_t, 8>(seed, 4);
+    const auto sha512 = seeded_chain<std::uint64_t, 8>(seed, 5);
+    auto sha384_expected = sha384, sha512_expected = sha512;
+    sha512_blocks_portable(sha384_expected.data(), m.data(), blocks128);
+    sha512_blocks_portable(sha512_expected.data(), m.data(), blocks128);
+    for (const auto& kernel : sha384_512_kernels()) {
+        auto a = sha384, b = sha512;
+        kernel.run(a.data(), b.data(), m.data(), blocks128);
+        FUZZ_CHECK(a == sha384_expected && b == sha512_expected);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) { return 0; }
@@ -219,6 +287,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     check_md5_sha1_crc(m, seed);
     check_sha2(m, seed);
+    check_kernel_pairs(m, seed);
     FUZZ_CHECK(m.storage == before);  // no engine writes into the caller's bytes
     return 0;
 }

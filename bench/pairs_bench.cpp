@@ -1,0 +1,136 @@
+// The kernels that run several chains over the same blocks, one 64 KiB chunk
+// per call, each beside the same work done the other ways: the engines'
+// chosen single-chain kernels one after the other ("separate"), and
+// OpenSSL's digests one after the other. The single digests alone are the
+// rows md5/*, sha1/*, sha256/* and sha512/* of the other files.
+//
+//   engine_bench --benchmark_filter='^(md5|sha1|sha256|sha512)/|\+|^md5x2'
+
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "digest/dispatch.h"
+
+namespace {
+
+constexpr std::size_t kChunk = 65536;
+constexpr std::size_t kBlocks64 = kChunk / 64;
+constexpr std::size_t kBlocks128 = kChunk / 128;
+
+// Chains with some start: the kernels' speed does not depend on it.
+template <class Word, std::size_t N>
+std::array<Word, N> chain() {
+    std::array<Word, N> words;
+    for (std::size_t i = 0; i < N; ++i) words[i] = static_cast<Word>(0x9E3779B97F4A7C15ull * (i + 1));
+    return words;
+}
+
+std::array<std::uint32_t, 4> md5_chain() { return chain<std::uint32_t, 4>(); }
+std::array<std::uint32_t, 5> sha1_chain() { return chain<std::uint32_t, 5>(); }
+std::array<std::uint32_t, 8> sha256_chain() { return chain<std::uint32_t, 8>(); }
+std::array<std::uint64_t, 8> sha512_chain() { return chain<std::uint64_t, 8>(); }
+
+// A row that runs `pass` over one 64 KiB chunk of random bytes per iteration.
+void add_row(const std::string& name, std::function<void(const std::uint8_t*)> pass) {
+    benchmark::RegisterBenchmark(name.c_str(), [pass](benchmark::State& run) {
+        std::vector<std::uint8_t> chunk(kChunk);
+        std::mt19937 random(16);
+        for (auto& byte : chunk) byte = static_cast<std::uint8_t>(random());
+        for (auto _ : run) {
+            pass(chunk.data());
+            benchmark::ClobberMemory();
+        }
+        run.SetBytesProcessed(static_cast<std::int64_t>(run.iterations() * kChunk));
+    });
+}
+
+// OpenSSL's digests of each chunk, one after the other. The contexts live
+// as long as the program.
+void add_openssl_row(const std::string& name, std::vector<const EVP_MD*> algorithms) {
+    auto contexts = std::make_shared<std::vector<EVP_MD_CTX*>>();
+    for (const EVP_MD* algorithm : algorithms) {
+        contexts->push_back(EVP_MD_CTX_new());
+        EVP_DigestInit_ex(contexts->back(), algorithm, nullptr);
+    }
+    add_row(name, [contexts](const std::uint8_t* data) {
+        for (EVP_MD_CTX* context : *contexts) EVP_DigestUpdate(context, data, kChunk);
+    });
+}
+
+const bool registered = [] {
+    const DigestKernels& single = digest_kernels();
+
+    for (const auto& kernel : md5_sha1_kernels()) {
+        add_row(std::string("md5+sha1/") + kernel.name,
+                [=, md5 = md5_chain(), sha1 = sha1_chain()](const std::uint8_t* data) mutable {
+                    kernel.run(md5.data(), sha1.data(), data, kBlocks64);
+                });
+    }
+    add_row("md5+sha1/separate", [=, md5 = md5_chain(), sha1 = sha1_chain()](const std::uint8_t* data) mutable {
+        single.md5.run(md5.data(), data, kBlocks64);
+        single.sha1.run(sha1.data(), data, kBlocks64);
+    });
+    add_openssl_row("md5+sha1/openssl", {EVP_md5(), EVP_sha1()});
+
+    for (const auto& kernel : md5_sha256_kernels()) {
+        add_row(std::string("md5+sha256/") + kernel.name,
+                [=, md5 = md5_chain(), sha256 = sha256_chain()](const std::uint8_t* data) mutable {
+                    kernel.run(md5.data(), sha256.data(), data, kBlocks64);
+                });
+    }
+    add_row("md5+sha256/separate", [=, md5 = md5_chain(), sha256 = sha256_chain()](const std::uint8_t* data) mutable {
+        single.md5.run(md5.data(), data, kBlocks64);
+        single.sha256.run(sha256.data(), data, kBlocks64);
+    });
+    add_openssl_row("md5+sha256/openssl", {EVP_md5(), EVP_sha256()});
+
+    for (const auto& kernel : md5x2_kernels()) {
+        add_row(std::string("md5x2/") + kernel.name,
+                [=, first = md5_chain(), second = md5_chain()](const std::uint8_t* data) mutable {
+                    kernel.run(first.data(), second.data(), data, kBlocks64);
+                });
+    }
+    add_row("md5x2/separate", [=, first = md5_chain(), second = md5_chain()](const std::uint8_t* data) mutable {
+        single.md5.run(first.data(), data, kBlocks64);
+        single.md5.run(second.data(), data, kBlocks64);
+    });
+    add_openssl_row("md5x2/openssl", {EVP_md5(), EVP_md5()});
+
+    for (const auto& kernel : md5x2_sha1_kernels()) {
+        add_row(std::string("md5x2+sha1/") + kernel.name,
+                [=, first = md5_chain(), second = md5_chain(), sha1 = sha1_chain()](const std::uint8_t* data) mutable {
+                    kernel.run(first.data(), second.data(), sha1.data(), data, kBlocks64);
+                });
+    }
+    add_row("md5x2+sha1/separate", [=, first = md5_chain(), second = md5_chain(),
+                                    sha1 = sha1_chain()](const std::uint8_t* data) mutable {
+        single.md5.run(first.data(), data, kBlocks64);
+        single.md5.run(second.data(), data, kBlocks64);
+        single.sha1.run(sha1.data(), data, kBlocks64);
+    });
+    add_openssl_row("md5x2+sha1/openssl", {EVP_md5(), EVP_md5(), EVP_sha1()});
+
+    for (const auto& kernel : sha384_512_kernels()) {
+        add_row(std::string("sha384+512/") + kernel.name,
+                [=, sha384 = sha512_chain(), sha512 = sha512_chain()](const std::uint8_t* data) mutable {
+                    kernel.run(sha384.data(), sha512.data(), data, kBlocks128);
+                });
+    }
+    add_row("sha384+512/separate",
+            [=, sha384 = sha512_chain(), sha512 = sha512_chain()](const std::uint8_t* data) mutable {
+                single.sha512.run(sha384.data(), data, kBlocks128);
+                single.sha512.run(sha512.data(), data, kBlocks128);
+            });
+    add_openssl_row("sha384+512/openssl", {EVP_sha384(), EVP_sha512()});
+    return true;
+}();
+
+}  // namespace

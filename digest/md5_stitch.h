@@ -1,0 +1,89 @@
+// One or two MD5 chains and, optionally, the chain of another digest over the
+// same 64-byte blocks, interleaved step by step. An MD5 chain is a single
+// dependency chain of short steps that leaves most of a core's ALUs idle;
+// whatever else is spread among its steps runs in those gaps. The other
+// chain is a class with a constructor that loads it, store(), and per block
+// begin(), group<g>() for g below kGroups, and end(): Sha1Lanes or
+// Sha256Lanes on the SHA extensions, or the scalar ones of
+// sha_scalar_rounds.h.
+//
+// Included by md5_pairs.cpp and md5_pairs_x86.cpp, each of which first
+// defines MD5_STITCH_TARGET (empty, or its target attribute, given to every
+// function here).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#include "digest/md5_steps.h"
+
+namespace {
+
+// No other chain: two MD5 chains alone.
+struct NoOtherChain {
+    static constexpr int kGroups = 0;
+    explicit NoOtherChain(const std::uint32_t*) {}
+    void store(std::uint32_t*) const {}
+    void begin(const std::uint8_t*) {}
+    template <int G>
+    void group() {}
+    void end() {}
+};
+
+// Group g of `groups` goes right after MD5 step ceil(64 g / groups), which
+// spreads the groups evenly over the block; -1 if none goes after `step`.
+constexpr int group_after_step(int step, int groups) {
+    for (int g = 0; g < groups; ++g) {
+        if ((64 * g + groups - 1) / groups == step) return g;
+    }
+    return -1;
+}
+
+// MD5 step I of each of the N chains, then the other chain's group due.
+template <int I, int N, class Other>
+[[gnu::always_inline]] MD5_STITCH_TARGET inline void stitched_step(std::uint32_t (&md5)[N][4], Other& other,
+                                                                    const std::uint8_t* block) {
+    const std::uint32_t input = md5_steps::step_input<I>(block);
+    md5_steps::md5_step<I>(md5[0], input);
+    if constexpr (N == 2) md5_steps::md5_step<I>(md5[1], input);
+    if constexpr (constexpr int g = group_after_step(I, Other::kGroups); g >= 0) other.template group<g>();
+}
+
+template <int N, class Other, int... I>
+[[gnu::always_inline]] MD5_STITCH_TARGET inline void stitched_block(std::uint32_t (&md5)[N][4], Other& other,
+                                                                     const std::uint8_t* block,
+                                                                     std::integer_sequence<int, I...>) {
+    (stitched_step<I>(md5, other, block), ...);
+}
+
+// `blocks` blocks through the N MD5 chains and `other`.
+template <int N, class Other>
+[[gnu::always_inline]] MD5_STITCH_TARGET inline void stitched_blocks(std::uint32_t* const (&chains)[N],
+                                                                      Other& other, const std::uint8_t* data,
+                                                                      std::size_t blocks) {
+    static_assert(N == 1 || N == 2);
+    for (; blocks > 0; --blocks, data += 64) {
+        std::uint32_t md5[N][4];
+        for (int n = 0; n < N; ++n) {
+            for (int i = 0; i < 4; ++i) md5[n][i] = chains[n][i];
+        }
+        other.begin(data);
+        stitched_block(md5, other, data, std::make_integer_sequence<int, 64>{});
+        other.end();
+        for (int n = 0; n < N; ++n) {
+            for (int i = 0; i < 4; ++i) chains[n][i] += md5[n][i];
+        }
+    }
+}
+
+// The N MD5 chains and `other_chain`, run by `Other`, over `blocks` blocks.
+template <class Other, int N>
+[[gnu::always_inline]] MD5_STITCH_TARGET inline void stitch(std::uint32_t* const (&md5)[N], std::uint32_t* other_chain,
+                                                             const std::uint8_t* data, std::size_t blocks) {
+    Other other(other_chain);
+    stitched_blocks(md5, other, data, blocks);
+    other.store(other_chain);
+}
+
+}  // namespace
