@@ -24,26 +24,25 @@ std::string rate_text(std::uint64_t done, std::uint64_t elapsed_ms) {
     return text;
 }
 
+std::string two_digits(std::uint64_t value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02u", static_cast<unsigned>(value % 100));
+    return text;
+}
+
 // "m:ss left", or "h:mm:ss left" from an hour on, rounded up.
 std::string time_left_text(std::uint64_t done, std::uint64_t size, std::uint64_t elapsed_ms) {
     double ms = static_cast<double>(size - done) * static_cast<double>(elapsed_ms) / static_cast<double>(done);
     auto seconds = static_cast<std::uint64_t>(std::ceil(ms / 1000.0));
-    char text[48];
-    if (seconds >= 3600) {
-        std::snprintf(text, sizeof text, "%llu:%02u:%02u left", static_cast<unsigned long long>(seconds / 3600),
-                      static_cast<unsigned>(seconds / 60 % 60), static_cast<unsigned>(seconds % 60));
-    } else {
-        std::snprintf(text, sizeof text, "%u:%02u left", static_cast<unsigned>(seconds / 60),
-                      static_cast<unsigned>(seconds % 60));
-    }
-    return text;
+    std::string minutes = seconds >= 3600 ? std::to_string(seconds / 3600) + ":" + two_digits(seconds / 60 % 60)
+                                          : std::to_string(seconds / 60);
+    return minutes + ":" + two_digits(seconds % 60) + " left";
 }
 
 // Whole percent, rounded down: 100% only once every byte is in.
 std::string percent_text(std::uint64_t done, std::uint64_t size) {
-    unsigned percent = done >= size ? 100u
-                                    : static_cast<unsigned>(std::min(99.0, std::floor(100.0 * static_cast<double>(done) /
-                                                                                        static_cast<double>(size))));
+    double share = static_cast<double>(done) / static_cast<double>(size);
+    unsigned percent = done >= size ? 100 : static_cast<unsigned>(std::min(99.0, std::floor(100 * share)));
     char text[8];
     std::snprintf(text, sizeof text, "%2u%%", percent);
     return text;
@@ -117,7 +116,8 @@ void LiveLine::end() {
 // The label and the stream's text within `room` columns, the last of them
 // kept free (a character there would leave the cursor waiting to wrap): in
 // full, without the byte counts, or not at all.
-std::string LiveLine::fitted(const char* label, const Stream& stream, std::uint64_t now, std::size_t room) const {
+std::string LiveLine::fitted(const char* label, const Stream& stream, std::uint64_t now,
+                             std::size_t room) const {
     for (bool with_bytes : {true, false}) {
         std::string text = label + progress_text(stream.done, stream.size, now - stream.started, with_bytes);
         if (text.size() < room) return text;

@@ -4,6 +4,7 @@
 // system's own: case-insensitive, `*.*` also matching names without a dot.
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -55,7 +56,6 @@ HANDLE open_in_either_code_page(const std::string& name) {
     if (was_ansi) SetFileApisToANSI();
     return handle;
 }
-
 
 // A zone name of the system's zone record as narrow text in the ANSI code page.
 std::string narrow_zone_name(const WCHAR* name) {
@@ -183,7 +183,9 @@ InputFile InputFile::open(const std::string& name) {
     BY_HANDLE_FILE_INFORMATION info {};
     if (GetFileInformationByHandle(handle, &info) != FALSE) {
         file.is_directory_ = is_directory_attribute(info.dwFileAttributes);
-        if (!file.is_directory_) file.size_ = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+        if (!file.is_directory_) {
+            file.size_ = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+        }
     }
     return file;
 }
@@ -271,10 +273,9 @@ bool read_console(HANDLE console, CONSOLE_SCREEN_BUFFER_INFO& info) {
 void put_row_text(HANDLE console, const CONSOLE_SCREEN_BUFFER_INFO& info, const std::string& text, COORD at) {
     DWORD done = 0;
     WriteConsoleOutputCharacterA(console, text.data(), static_cast<DWORD>(text.size()), at, &done);
-    SHORT end = static_cast<SHORT>(at.X + text.size());
-    if (end < info.dwSize.X) {
-        FillConsoleOutputCharacterA(console, ' ', static_cast<DWORD>(info.dwSize.X - end), COORD{end, at.Y}, &done);
-    }
+    auto end = static_cast<SHORT>(at.X + text.size());
+    if (end >= info.dwSize.X) return;
+    FillConsoleOutputCharacterA(console, ' ', static_cast<DWORD>(info.dwSize.X - end), COORD{end, at.Y}, &done);
 }
 
 }  // namespace
@@ -287,7 +288,8 @@ std::optional<Terminal> Terminal::of(std::FILE* stream) {
 
 std::size_t Terminal::columns() const {
     CONSOLE_SCREEN_BUFFER_INFO info {};
-    return read_console(console_of(stream_), info) && info.dwSize.X > 0 ? static_cast<std::size_t>(info.dwSize.X) : 0;
+    if (!read_console(console_of(stream_), info) || info.dwSize.X <= 0) return 0;
+    return static_cast<std::size_t>(info.dwSize.X);
 }
 
 void Terminal::show_at_cursor(const std::string& text) const {
@@ -323,8 +325,9 @@ void Terminal::clear_below(std::size_t count) const {
     HANDLE console = console_of(stream_);
     CONSOLE_SCREEN_BUFFER_INFO info {};
     if (!read_console(console, info)) return;
-    for (std::size_t i = 1; i <= count && info.dwCursorPosition.Y + i < static_cast<std::size_t>(info.dwSize.Y); ++i) {
-        put_row_text(console, info, "", COORD{0, static_cast<SHORT>(info.dwCursorPosition.Y + i)});
+    int last = std::min<int>(info.dwCursorPosition.Y + static_cast<int>(count), info.dwSize.Y - 1);
+    for (int row = info.dwCursorPosition.Y + 1; row <= last; ++row) {
+        put_row_text(console, info, "", COORD{0, static_cast<SHORT>(row)});
     }
 }
 

@@ -80,7 +80,9 @@ public:
     std::string written() {
         std::string text;
         char buffer[4096];
-        for (ssize_t n; (n = read(main_, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+        for (ssize_t n; (n = read(main_, buffer, sizeof buffer)) > 0;) {
+            text.append(buffer, static_cast<std::size_t>(n));
+        }
         return text;
     }
 
@@ -90,6 +92,15 @@ private:
 };
 
 const std::string kSave = "\0337", kRestore = "\0338", kBlankToEnd = "\033[K";
+
+// The text on the cursor's row.
+std::string at_cursor(const std::string& text) { return kSave + text + kBlankToEnd + kRestore; }
+
+// The two rows under the cursor's: made (scrolling at the foot of the
+// screen), the cursor saved, the rows written, the cursor back.
+std::string under(const std::string& segment, const std::string& image) {
+    return "\033D\033D\033[2A" + kSave + "\r\n" + segment + kBlankToEnd + "\r\n" + image + kBlankToEnd + kRestore;
+}
 
 class LiveLineOnTerminal : public ::testing::Test {
 protected:
@@ -122,13 +133,13 @@ TEST_F(LiveLineOnTerminal, CursorRowIsRedrawnEveryQuarterSecondAndBlankedAtTheEn
     EXPECT_EQ(terminal.written(), "") << "nothing in the first quarter second";
     now_ = 1250;
     line.advance(65536);
-    EXPECT_EQ(terminal.written(), kSave + " 13%  131,072 of 1,000,000 bytes  0.5 MB/s  0:02 left" + kBlankToEnd + kRestore);
+    EXPECT_EQ(terminal.written(), at_cursor(" 13%  131,072 of 1,000,000 bytes  0.5 MB/s  0:02 left"));
     now_ = 1499;
     line.advance(65536);
     EXPECT_EQ(terminal.written(), "");
     now_ = 1500;
     line.advance(65536);
-    EXPECT_EQ(terminal.written(), kSave + " 26%  262,144 of 1,000,000 bytes  0.5 MB/s  0:02 left" + kBlankToEnd + kRestore);
+    EXPECT_EQ(terminal.written(), at_cursor(" 26%  262,144 of 1,000,000 bytes  0.5 MB/s  0:02 left"));
     line.end();
     EXPECT_EQ(terminal.written(), kBlankToEnd);
     EXPECT_EQ(clock_reads_, 5) << "one reading at the start and one a chunk";
@@ -150,9 +161,9 @@ TEST_F(LiveLineOnTerminal, CursorRowTextFitsWhatIsLeftOfTheRow) {
         std::string shown;
     };
     const Case cases[] = {
-        {54, 0, kSave + " 13%  131,072 of 1,000,000 bytes  0.5 MB/s  0:02 left" + kBlankToEnd + kRestore},
-        {53, 0, kSave + " 13%  0.5 MB/s  0:02 left" + kBlankToEnd + kRestore},
-        {80, 54, kSave + " 13%  0.5 MB/s  0:02 left" + kBlankToEnd + kRestore},
+        {54, 0, at_cursor(" 13%  131,072 of 1,000,000 bytes  0.5 MB/s  0:02 left")},
+        {53, 0, at_cursor(" 13%  0.5 MB/s  0:02 left")},
+        {80, 54, at_cursor(" 13%  0.5 MB/s  0:02 left")},
         {80, 55, ""},
         {80, 200, ""},
     };
@@ -176,7 +187,7 @@ TEST_F(LiveLineOnTerminal, UnknownSizeShowsBytesAndRate) {
     line.start(0);
     now_ = 1500;
     line.advance(524288);
-    EXPECT_EQ(terminal.written(), kSave + " 524,288 bytes  1.0 MB/s" + kBlankToEnd + kRestore);
+    EXPECT_EQ(terminal.written(), at_cursor(" 524,288 bytes  1.0 MB/s"));
 }
 
 // Merge mode: the segment's and the image's rows under the status row,
@@ -196,10 +207,8 @@ TEST_F(LiveLineOnTerminal, MergeRowsGoUnderTheStatusRowAndFollowTheImage) {
     line.start(1000000);
     now_ = 1250;
     line.advance(400000);
-    const std::string make_rows = "\033D\033D\033[2A";
-    EXPECT_EQ(terminal.written(), make_rows + kSave + "\r\n segment 40%  400,000 of 1,000,000 bytes" + kBlankToEnd +
-                                      "\r\n image   16%  500,000 of 3,000,000 bytes  2.0 MB/s  0:02 left" + kBlankToEnd +
-                                      kRestore);
+    EXPECT_EQ(terminal.written(), under(" segment 40%  400,000 of 1,000,000 bytes",
+                                        " image   16%  500,000 of 3,000,000 bytes  2.0 MB/s  0:02 left"));
     line.end();
     const std::string blank_rows = "\033[B\033[2K\033[B\033[2K\033[2A";
     EXPECT_EQ(terminal.written(), blank_rows);
@@ -207,9 +216,8 @@ TEST_F(LiveLineOnTerminal, MergeRowsGoUnderTheStatusRowAndFollowTheImage) {
     now_ = 1300;
     line.start(1900000);
     line.advance(65536);
-    EXPECT_EQ(terminal.written(), make_rows + kSave + "\r\n segment  3%  65,536 of 1,900,000 bytes" + kBlankToEnd +
-                                      "\r\n image   18%  565,536 of 3,000,000 bytes  1.9 MB/s  0:02 left" + kBlankToEnd +
-                                      kRestore);
+    EXPECT_EQ(terminal.written(), under(" segment  3%  65,536 of 1,900,000 bytes",
+                                        " image   18%  565,536 of 3,000,000 bytes  1.9 MB/s  0:02 left"));
     line.end();
     EXPECT_EQ(terminal.written(), blank_rows);
 }
@@ -267,7 +275,7 @@ TEST_F(LiveLineOnTerminal, FeederBlanksTheLineWhateverTheEndOfTheInput) {
         Input input = open_input(path);
         EXPECT_EQ(feeder.hash_input(input), !fail);
         std::string written = terminal.written();
-        EXPECT_NE(written.find(" MB/s"), std::string::npos) << written;
+        EXPECT_NE(written.find(" of 393,216 bytes  "), std::string::npos) << "the size of the open input\n" << written;
         EXPECT_EQ(written.substr(written.size() - kBlankToEnd.size()), kBlankToEnd) << written;
         EXPECT_EQ(written.find(kBlankToEnd + kBlankToEnd), std::string::npos) << "blanked once, at the end";
         feeder.finish();
