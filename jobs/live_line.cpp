@@ -71,17 +71,38 @@ LiveLine::LiveLine(const RunOutput& out, MillisecondClock clock)
 
 void LiveLine::follow_image(std::uint64_t total) {
     if (!terminal_) return;
-    image_ = Stream{0, total, clock_()};
+    image_ = Stream{0, total, 0};
     image_on_ = true;
-    next_draw_ = image_.started + kRedrawMilliseconds;
 }
 
 void LiveLine::start(std::uint64_t size) {
     if (!terminal_) return;
+    input_ = Stream{0, size, 0};
+    input_started_ = false;
+}
+
+// The clock is read once a chunk and nowhere else, so a stream's time runs
+// from its first chunk.
+void LiveLine::count(std::uint32_t bytes) {
     std::uint64_t now = clock_();
-    input_ = Stream{0, size, now};
+    if (!input_started_) start_the_clock(now);
+    input_.done += bytes;
+    image_.done += bytes;
+    if (now < next_draw_) return;
+    draw(now);
+    next_draw_ = now + kRedrawMilliseconds;
+}
+
+void LiveLine::start_the_clock(std::uint64_t now) {
+    input_started_ = true;
+    input_.started = now;
     if (!image_on_) {
         // A file shows its line once it has taken a while; a quick one never.
+        next_draw_ = now + kRedrawMilliseconds;
+        return;
+    }
+    if (image_.done == 0) {
+        image_.started = now;
         next_draw_ = now + kRedrawMilliseconds;
     } else if (carry_on_) {
         // The rows were up when the last segment ended: up again at once, so
@@ -89,15 +110,6 @@ void LiveLine::start(std::uint64_t size) {
         // Otherwise the image's quarter seconds run on over short segments.
         next_draw_ = now;
     }
-}
-
-void LiveLine::count(std::uint32_t bytes) {
-    input_.done += bytes;
-    image_.done += bytes;
-    std::uint64_t now = clock_();
-    if (now < next_draw_) return;
-    draw(now);
-    next_draw_ = now + kRedrawMilliseconds;
 }
 
 void LiveLine::end() {

@@ -46,12 +46,14 @@ private:
         std::uint64_t started = 0;
     };
     void count(std::uint32_t bytes);
+    void start_the_clock(std::uint64_t now);
     void draw(std::uint64_t now);
     std::string fitted(const char* label, const Stream& stream, std::uint64_t now, std::size_t room) const;
 
     std::optional<platform::Terminal> terminal_;
     MillisecondClock clock_;
     Stream input_;
+    bool input_started_ = false;  // its first chunk is in
     Stream image_;
     bool image_on_ = false;      // on rows under the cursor's, else on its row from column_ on
     std::size_t column_ = 0;

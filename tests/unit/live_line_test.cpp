@@ -122,27 +122,28 @@ protected:
     int clock_reads_ = 0;
 };
 
-// Per-file mode: on the cursor's row, a few times a second, and blanked
-// when the input ends.
+// Per-file mode: on the cursor's row, a few times a second from the first
+// chunk on, and blanked when the input ends.
 TEST_F(LiveLineOnTerminal, CursorRowIsRedrawnEveryQuarterSecondAndBlankedAtTheEnd) {
     PseudoTerminal terminal(80);
     LiveLine line = line_on(terminal);
     line.start(1000000);
+    line.advance(65536);
     now_ = 1249;
     line.advance(65536);
     EXPECT_EQ(terminal.written(), "") << "nothing in the first quarter second";
     now_ = 1250;
     line.advance(65536);
-    EXPECT_EQ(terminal.written(), at_cursor(" 13%  131,072 of 1,000,000 bytes  0.5 MB/s  0:02 left"));
+    EXPECT_EQ(terminal.written(), at_cursor(" 19%  196,608 of 1,000,000 bytes  0.8 MB/s  0:02 left"));
     now_ = 1499;
     line.advance(65536);
     EXPECT_EQ(terminal.written(), "");
     now_ = 1500;
     line.advance(65536);
-    EXPECT_EQ(terminal.written(), at_cursor(" 26%  262,144 of 1,000,000 bytes  0.5 MB/s  0:02 left"));
+    EXPECT_EQ(terminal.written(), at_cursor(" 32%  327,680 of 1,000,000 bytes  0.7 MB/s  0:02 left"));
     line.end();
     EXPECT_EQ(terminal.written(), kBlankToEnd);
-    EXPECT_EQ(clock_reads_, 5) << "one reading at the start and one a chunk";
+    EXPECT_EQ(clock_reads_, 5) << "one reading a chunk";
 
     // A short input after it is never shown, and leaves nothing to blank.
     line.start(65536);
@@ -172,8 +173,9 @@ TEST_F(LiveLineOnTerminal, CursorRowTextFitsWhatIsLeftOfTheRow) {
         now_ = 1000;
         LiveLine line = line_on(terminal, c.column);
         line.start(1000000);
+        line.advance(65536);
         now_ = 1250;
-        line.advance(131072);
+        line.advance(65536);
         EXPECT_EQ(terminal.written(), c.shown) << c.columns << " columns from " << c.column;
         line.end();
         EXPECT_EQ(terminal.written(), c.shown.empty() ? "" : kBlankToEnd);
@@ -185,8 +187,9 @@ TEST_F(LiveLineOnTerminal, UnknownSizeShowsBytesAndRate) {
     PseudoTerminal terminal(80);
     LiveLine line = line_on(terminal);
     line.start(0);
+    line.advance(65536);
     now_ = 1500;
-    line.advance(524288);
+    line.advance(458752);
     EXPECT_EQ(terminal.written(), at_cursor(" 524,288 bytes  1.0 MB/s"));
 }
 
@@ -199,14 +202,15 @@ TEST_F(LiveLineOnTerminal, MergeRowsGoUnderTheStatusRowAndFollowTheImage) {
     LiveLine line = line_on(terminal);
     line.follow_image(3000000);
     line.start(100000);
-    now_ = 1100;
     line.advance(100000);
     line.end();
     EXPECT_EQ(terminal.written(), "");
 
     line.start(1000000);
+    now_ = 1100;
+    line.advance(100000);
     now_ = 1250;
-    line.advance(400000);
+    line.advance(300000);
     EXPECT_EQ(terminal.written(), under(" segment 40%  400,000 of 1,000,000 bytes",
                                         " image   16%  500,000 of 3,000,000 bytes  2.0 MB/s  0:02 left"));
     line.end();
