@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "jobs/live_line.h"
 #include "jobs/pipeline.h"
 #include "platform/platform.h"
 
@@ -19,8 +20,8 @@ void set_hashing_threads(HashingThreads plan) { installed_plan() = plan; }
 
 HashingThreads hashing_threads() { return installed_plan(); }
 
-StreamFeeder::StreamFeeder(DigestChoice choice)
-    : run_(choice), plan_(installed_plan()), read_buffer_(new std::uint8_t[kChunkSize]) {
+StreamFeeder::StreamFeeder(DigestChoice choice, LiveLine* live)
+    : run_(choice), plan_(installed_plan()), read_buffer_(new std::uint8_t[kChunkSize]), live_(live) {
     if (plan_.threads == 0) plan_.threads = platform::usable_processor_count();
 }
 
@@ -61,6 +62,13 @@ void StreamFeeder::feed(const std::uint8_t* chunk, std::uint32_t length, const W
 }
 
 bool StreamFeeder::hash_input(Input& input, WindowCuts* cuts) {
+    if (live_) live_->start(input.size_at_open.value_or(0));
+    bool whole = read_to_end(input, cuts);
+    if (live_) live_->end();
+    return whole;
+}
+
+bool StreamFeeder::read_to_end(Input& input, WindowCuts* cuts) {
     for (;;) {
         WindowCuts::Cut cut = cuts ? cuts->next_chunk(stream_bytes_) : WindowCuts::Cut{};
         // Handed over once the cuts have seen the stream reach the end of
@@ -74,6 +82,7 @@ bool StreamFeeder::hash_input(Input& input, WindowCuts* cuts) {
         cut.step.finish = cut.finish_at_limit && chunk.count == cut.limit;
         feed(buffer, chunk.count, cut.step);
         windows_finished_ += cut.step.finish;
+        if (live_) live_->advance(chunk.count);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "jobs/input.h"
 
 class EnginePipeline;
+class LiveLine;
 
 // Where the window engine's windows begin and end in a stream (merge mode
 // against a hash log that gives windows): asked before every read, so that
@@ -46,7 +47,8 @@ HashingThreads hashing_threads();
 // The digests of a job's streams, and the reads that feed them.
 class StreamFeeder {
 public:
-    explicit StreamFeeder(DigestChoice choice);
+    // `live`, when given, is told of every input and every chunk read.
+    explicit StreamFeeder(DigestChoice choice, LiveLine* live = nullptr);
     // Waits for the engines and stops any workers: no thread outlives the job.
     ~StreamFeeder();
     StreamFeeder(const StreamFeeder&) = delete;
@@ -54,7 +56,8 @@ public:
 
     // Reads `input` to its end into the engines, its chunks cut where
     // `cuts` says. Returns false when a read failed (input.offset then tells
-    // where); the engines have the bytes before it.
+    // where); the engines have the bytes before it. The live line is gone
+    // again when it returns.
     bool hash_input(Input& input, WindowCuts* cuts = nullptr);
     // Feeds one chunk that stays unchanged until finish() (fill mode hands
     // the same filled buffer every time).
@@ -79,6 +82,7 @@ private:
     EnginePipeline* pipeline_for_next_chunk();
     std::uint8_t* buffer_for_next_read();
     void feed(const std::uint8_t* chunk, std::uint32_t length, const WindowStep& step = {});
+    bool read_to_end(Input& input, WindowCuts* cuts);
 
     // While one input is read, the window digests are handed over after
     // this many windows, so that they never pile up.
@@ -92,4 +96,5 @@ private:
     std::uint64_t windows_finished_ = 0;  // since their digests were last taken
     bool pipeline_refused_ = false;
     std::unique_ptr<EnginePipeline> pipeline_;
+    LiveLine* live_;
 };

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@
 #include <dirent.h>
 #include <sched.h>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,10 +76,6 @@ bool wildcard_match(const char* pattern, const char* name) {
     }
     while (*pattern == '*') ++pattern;
     return *pattern == '\0';
-}
-
-bool has_wildcard(const std::string& text) {
-    return text.find_first_of("*?") != std::string::npos;
 }
 
 std::optional<DirEntry> entry_of(const std::string& path, const std::string& name) {
@@ -146,21 +144,35 @@ bool list_matches(const std::string& pattern,
 }
 
 std::optional<DirEntry> find_entry(const std::string& path) {
-    if (has_wildcard(path.substr(path.rfind('/') + 1))) {
-        std::optional<DirEntry> first;
-        list_matches(path, [&](const DirEntry& entry) {
-            first = entry;
-            return false;
-        });
-        return first;
-    }
     return entry_of(path, path.substr(path.rfind('/') + 1));
+}
+
+// ---- file identity -------------------------------------------------------------
+
+namespace {
+
+FileIdentity identity_of(const struct stat& info) {
+    return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+}  // namespace
+
+std::optional<FileIdentity> file_identity(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return std::nullopt;
+    return identity_of(info);
+}
+
+std::optional<FileIdentity> stream_identity(std::FILE* stream) {
+    struct stat info {};
+    if (fstat(fileno(stream), &info) != 0) return std::nullopt;
+    return identity_of(info);
 }
 
 // ---- input files -------------------------------------------------------------
 
 InputFile::InputFile(InputFile&& other) noexcept
-    : handle_(other.handle_), is_directory_(other.is_directory_) {
+    : handle_(other.handle_), is_directory_(other.is_directory_), is_regular_(other.is_regular_) {
     other.handle_ = kClosed;
 }
 
@@ -169,6 +181,7 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
         close();
         handle_ = other.handle_;
         is_directory_ = other.is_directory_;
+        is_regular_ = other.is_regular_;
         other.handle_ = kClosed;
     }
     return *this;
@@ -179,19 +192,22 @@ InputFile::~InputFile() { close(); }
 InputFile InputFile::open(const std::string& name) {
     InputFile file;
     // Opened without blocking, so that a named pipe without a writer cannot
-    // hold the run forever. A pipe is refused: it has no contents of its own
-    // to hash. Everything else is then read blocking, as usual.
+    // hold the run forever. A pipe or a character device is refused: it has
+    // no contents of its own to hash, and /dev/zero never ends. Block
+    // devices stay: that is how a whole disk is hashed. Everything else is
+    // then read blocking, as usual.
     int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return file;
     struct stat info {};
     int flags = fcntl(fd, F_GETFL);
-    if (fstat(fd, &info) != 0 || S_ISFIFO(info.st_mode) || flags < 0 ||
+    if (fstat(fd, &info) != 0 || S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode) || flags < 0 ||
         fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         ::close(fd);
         return file;
     }
     file.handle_ = fd;
     file.is_directory_ = S_ISDIR(info.st_mode);
+    file.is_regular_ = S_ISREG(info.st_mode);
     return file;
 }
 
@@ -202,6 +218,12 @@ std::int64_t InputFile::read(void* buffer, std::uint32_t capacity) {
         if (count >= 0) return count;
         if (errno != EINTR) return -1;
     }
+}
+
+std::optional<std::uint64_t> InputFile::regular_file_size() const {
+    struct stat info {};
+    if (!is_regular_ || fstat(static_cast<int>(handle_), &info) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(info.st_size);
 }
 
 void InputFile::close() {
@@ -233,6 +255,39 @@ std::optional<std::uint64_t> regular_file_size(std::FILE* stream) {
     struct stat info {};
     if (!stream || fstat(fileno(stream), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     return static_cast<std::uint64_t>(info.st_size);
+}
+
+bool is_character_device(std::FILE* stream) {
+    struct stat info {};
+    return fstat(fileno(stream), &info) == 0 && S_ISCHR(info.st_mode);
+}
+
+bool write_at_once(std::FILE* stream, std::string_view text) {
+    if (std::fflush(stream) != 0) return false;
+    int fd = fileno(stream);
+    // A regular file takes the whole count in one write; a pipe or a
+    // terminal may take less, and the rest follows.
+    while (!text.empty()) {
+        ssize_t written = ::write(fd, text.data(), text.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// ---- standard streams --------------------------------------------------------------
+
+void reopen_closed_standard_streams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free descriptor is this one, since those below it are open.
+        int null_device = ::open("/dev/null", O_RDWR);
+        if (null_device >= 0 && null_device != fd) {
+            dup2(null_device, fd);
+            ::close(null_device);
+        }
+    }
 }
 
 // ---- clocks and time zone --------------------------------------------------------
@@ -310,6 +365,67 @@ void clear_console() {
         std::fputs("\033[H\033[2J", stdout);
         std::fflush(stdout);
     }
+}
+
+// The terminal is driven with what every terminal since the VT100 takes:
+// ESC 7 and ESC 8 save and restore the cursor, ESC D moves it down a row in
+// its column (scrolling at the foot of the screen, as a line end does),
+// CSI n A/B move it up and down, CSI K blanks the row from the cursor on
+// and CSI 2K the whole row.
+namespace {
+
+constexpr const char* kSaveCursor = "\033" "7";
+constexpr const char* kRestoreCursor = "\033" "8";
+constexpr const char* kDownOrScroll = "\033" "D";
+constexpr const char* kBlankToRowEnd = "\033[K";
+
+std::string csi(std::size_t count, char command) { return "\033[" + std::to_string(count) + command; }
+
+void write_controls(std::FILE* stream, const std::string& text) {
+    std::fflush(stdout);
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
+}  // namespace
+
+std::optional<Terminal> Terminal::of(std::FILE* stream) {
+    int fd = fileno(stream);
+    const char* term = std::getenv("TERM");
+    if (fd < 0 || !isatty(fd) || !term || !*term || std::strcmp(term, "dumb") == 0) return std::nullopt;
+    Terminal terminal(stream);
+    if (terminal.columns() == 0) return std::nullopt;
+    return terminal;
+}
+
+std::size_t Terminal::columns() const {
+    winsize size {};
+    if (ioctl(fileno(stream_), TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_col;
+}
+
+void Terminal::show_at_cursor(const std::string& text) const {
+    write_controls(stream_, kSaveCursor + text + kBlankToRowEnd + kRestoreCursor);
+}
+
+void Terminal::clear_at_cursor() const { write_controls(stream_, kBlankToRowEnd); }
+
+void Terminal::show_below(const std::vector<std::string>& rows) const {
+    if (rows.empty()) return;
+    // The rows are made first and the cursor saved after, since a scroll
+    // would move its row out from under a saved position.
+    std::string text;
+    for (std::size_t row = 0; row < rows.size(); ++row) text += kDownOrScroll;
+    text += csi(rows.size(), 'A') + kSaveCursor;
+    for (const std::string& row : rows) text += "\r\n" + row + kBlankToRowEnd;
+    write_controls(stream_, text + kRestoreCursor);
+}
+
+void Terminal::clear_below(std::size_t count) const {
+    if (count == 0) return;
+    std::string text;
+    for (std::size_t row = 0; row < count; ++row) text += "\033[B\033[2K";
+    write_controls(stream_, text + csi(count, 'A'));
 }
 
 // ---- processors --------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/platform.h"
 #include "verify/hashlog_line.h"
 #include "verify/line_source.h"
 #include "verify/log_format.h"
@@ -20,6 +21,10 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 
 HashLog::HashLog(std::FILE* stream) {
     if (!stream) return;
+    if (platform::is_character_device(stream)) {
+        load_ = Load::kCharacterDevice;
+        return;
+    }
     // A log that cannot be rewound (a pipe) is read from where it stands.
     if (std::fseek(stream, 0, SEEK_SET) != 0) std::clearerr(stream);
     std::vector<char> chunk(kReadChunk);

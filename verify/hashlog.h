@@ -42,12 +42,14 @@ public:
     // longer line never matches (as much as a log held in memory may hold).
     static constexpr std::size_t kLongestLine = std::size_t{64} << 20;
 
-    enum class Load { kWhole, kReadError, kTooLarge };
+    // kCharacterDevice: refused unread (/dev/zero, a terminal, NUL).
+    enum class Load { kWhole, kReadError, kTooLarge, kCharacterDevice };
 
     // Reads `stream` (opened in binary mode) into memory, to its end, from
     // its start where it can be rewound. A read error keeps the lines read
-    // whole before it; a log past kMaxBytes keeps none. A null stream has no
-    // lines. The caller keeps the stream.
+    // whole before it; a log past kMaxBytes keeps none, nor does a character
+    // device, which is not read at all. A null stream has no lines. The
+    // caller keeps the stream.
     explicit HashLog(std::FILE* stream);
     // The regular file that `stream` (binary) reads, `size` bytes long, read
     // from the file itself; takes the stream and closes it.
