@@ -207,20 +207,26 @@ int merge_segments(const RunSettings& settings, RunOutput& out, HashLog* log) {
         return kExitIncomplete;
     }
     std::vector<std::string> paths;
-    for (const SegmentFile& file : files) paths.push_back(file.path);
+    std::vector<std::string> names;
+    for (const SegmentFile& file : files) {
+        paths.push_back(file.path);
+        names.push_back(file.name);
+    }
 
     RecoveryRequest recovery{settings.recovery_on != 0, settings.recovery_name};
     std::unique_ptr<WindowCheck> windows;
+    std::string list_lines;  // the log's segment list against the matches, on both streams
     if (log && !read_by_line(*log)) {
         windows = std::make_unique<WindowCheck>(*log, recovery, paths, out);
-        write_report(out, hash_log_line(log->summary()));
+        list_lines = windows->segment_list_lines(names);
+        write_report(out, hash_log_line(log->summary()) + list_lines);
     }
     DigestChoice choice = digest_choice(settings, true);
     choice.windows = windows && windows->has_windows();
     LiveLine live(out);
     StreamFeeder feeder(choice, &live);
     progress.order_warnings = order_warnings(files, progress.shared_extension);
-    write_table_header(out, files.size(), progress.order_warnings);
+    write_table_header(out, files.size(), list_lines + progress.order_warnings);
     live.follow_image(image_bytes);
 
     int remaining = static_cast<int>(files.size());
@@ -259,11 +265,15 @@ int merge_segments(const RunSettings& settings, RunOutput& out, HashLog* log) {
     }
     std::fputs("\b\b                 ", out.status);
     std::fputs("\n\n", out.status);
+    std::uint64_t stream_bytes = feeder.stream_bytes();
     DigestTexts digests = feeder.finish();
     std::string report = final_notes(progress) + digest_block(digests, final_labels());
-    if (windows) report += windows->total_lines(digests, progress.unopened_path.empty() && !progress.partial_read);
+    if (windows) {
+        bool read_whole = progress.unopened_path.empty() && !progress.partial_read;
+        report += windows->total_lines(digests, stream_bytes, read_whole);
+    }
     write_report(out, report);
-    bool incomplete = progress.shared_extension || !progress.unopened_path.empty() || progress.partial_read ||
+    bool incomplete = (windows && windows->image_differs()) || progress.shared_extension || !progress.unopened_path.empty() || progress.partial_read ||
                       progress.changed_while_read || progress.batch_failed || !progress.unread_log.empty() ||
                       !progress.refused_log.empty();
     return incomplete ? kExitIncomplete : kExitSuccess;

@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "digest/text.h"
 #include "jobs/escaped_name.h"
 #include "platform/platform.h"
 
@@ -217,4 +218,18 @@ std::string total_lines(const Totals& totals, const DigestTexts& digests, bool r
         }
     }
     return lines;
+}
+
+std::string segment_list_difference_lines(const SegmentListDifference& difference) {
+    std::string lines;
+    for (const std::string& name : difference.missing) lines += "\nSEGMENT MISSING: " + escaped_name(name) + "\n";
+    for (const std::string& name : difference.not_listed) {
+        lines += "\nSEGMENT NOT IN LOG: " + escaped_name(name) + "\n";
+    }
+    return lines;
+}
+
+std::string length_mismatch_line(const ExpectedLength& length, std::uint64_t stream_bytes) {
+    return "\nLENGTH MISMATCH: log has " + count_text(static_cast<std::int64_t>(length.bytes)) +
+           " bytes, segments hold " + count_text(static_cast<std::int64_t>(stream_bytes)) + "\n";
 }

@@ -10,6 +10,7 @@
 #include "jobs/input.h"
 #include "jobs/run_settings.h"
 #include "verify/hashlog.h"
+#include "verify/segment_list.h"
 #include "verify/window_matcher.h"
 
 // 61 blanks; report lines take prefixes of it to pad and indent.
@@ -74,3 +75,9 @@ std::string window_line(const std::string& path, const WindowFinding& finding);
 // The log's totals against the final digests, after the final block; none
 // is checked when the stream was not read whole.
 std::string total_lines(const Totals& totals, const DigestTexts& digests, bool read_whole);
+// A log's segment list against the files matched: "\nSEGMENT MISSING: <name
+// in the log>\n" for each listed file not matched, "\nSEGMENT NOT IN LOG:
+// <name>\n" for each match the list lacks.
+std::string segment_list_difference_lines(const SegmentListDifference& difference);
+// "\nLENGTH MISMATCH: log has 5,244,416 bytes, segments hold 3,000,000\n"
+std::string length_mismatch_line(const ExpectedLength& length, std::uint64_t stream_bytes);

@@ -2,11 +2,18 @@
 
 #include "jobs/report.h"
 #include "verify/log_reader.h"
+#include "verify/segment_list.h"
 
 namespace {
 
 bool gives_windows(LogKind kind) {
     return kind == LogKind::kPipe || kind == LogKind::kDcfldd || kind == LogKind::kDc3dd;
+}
+
+// Logs that vouch for the whole image alone: their segments carry no mark
+// of their own.
+bool totals_only(const LogSummary& summary) {
+    return !gives_windows(summary.kind) || (summary.windows == 0 && summary.totals);
 }
 
 }  // namespace
@@ -18,9 +25,14 @@ WindowCheck::WindowCheck(HashLog& log, const RecoveryRequest& recovery,
                          const std::vector<std::string>& segment_paths, RunOutput& out)
     : reader_(log.read_again()),
       has_windows_(gives_windows(log.summary().kind)),
-      matcher_(reader_, log.summary().windows == 0 && log.summary().totals, recovery),
+      matcher_(reader_, totals_only(log.summary()), recovery),
       paths_(segment_paths),
-      out_(out) {}
+      out_(out) {
+    // The list comes before anything the matcher pulls: such a log gives no
+    // windows, so the matcher reads it only to its end, for the totals.
+    ListedFile file;
+    while (reader_.next_named_file(file)) listed_.push_back(file.name);
+}
 
 void WindowCheck::start_segment(std::uint64_t offset, std::uint64_t listed_size) {
     matcher_.start_segment(offset, listed_size);
@@ -72,6 +84,19 @@ std::vector<SegmentMark> WindowCheck::write_news() {
     return marks;
 }
 
-std::string WindowCheck::total_lines(const DigestTexts& digests, bool read_whole) const {
-    return ::total_lines(reader_.totals(), digests, read_whole);
+std::string WindowCheck::segment_list_lines(const std::vector<std::string>& names) {
+    if (reader_.kind() != LogKind::kFtkImager) return "";
+    SegmentListDifference difference = compare_segment_list(listed_, names);
+    image_differs_ = image_differs_ || !difference.empty();
+    return segment_list_difference_lines(difference);
+}
+
+std::string WindowCheck::total_lines(const DigestTexts& digests, std::uint64_t stream_bytes, bool read_whole) {
+    std::string lines;
+    const ExpectedLength& length = reader_.expected_length();
+    if (reader_.kind() == LogKind::kFtkImager && read_whole && length.known && length.bytes != stream_bytes) {
+        image_differs_ = true;
+        lines += length_mismatch_line(length, stream_bytes);
+    }
+    return lines + ::total_lines(reader_.totals(), digests, read_whole);
 }

@@ -38,8 +38,17 @@ public:
     // Whether a recovery command could not be written since the last call.
     bool take_batch_failure() { return matcher_.take_batch_failure(); }
 
-    // The totals against the final digests, after the final block.
-    std::string total_lines(const DigestTexts& digests, bool read_whole) const;
+    // A log that lists the segment files (FTK Imager's) against the files
+    // matched, `names` in their order: a line for each file on one side
+    // only, for the report's top; empty when they agree.
+    std::string segment_list_lines(const std::vector<std::string>& names);
+    // The totals against the final digests, after the final block; first
+    // the log's stated length against the `stream_bytes` read, for a log
+    // that lists its segments.
+    std::string total_lines(const DigestTexts& digests, std::uint64_t stream_bytes, bool read_whole);
+    // Whether the segments are not the ones the log describes: files on one
+    // side only, or another length.
+    bool image_differs() const { return image_differs_; }
 
     Cut next_chunk(std::uint64_t offset) override;
     void windows_finished(const std::vector<std::string>& digests) override;
@@ -54,4 +63,6 @@ private:
     const std::vector<std::string>& paths_;
     RunOutput& out_;
     std::vector<Md5Text> md5s_;  // of the segments read, for marks that come late
+    std::vector<std::string> listed_;  // the segment files the log lists, as it writes them
+    bool image_differs_ = false;
 };

@@ -70,6 +70,9 @@ struct Expected {
     std::map<std::size_t, Mark> marks;                 // on the status table
     std::vector<std::string> totals;                   // "MD5 MATCHES HASHLOG", ...
     std::string batch;
+    std::string top;            // lines after "Hash log: ...", and on the status stream before the table
+    std::string before_totals;  // lines between the final block and the totals
+    int status = 0;
 };
 
 class HashLogRuns : public ::testing::Test {
@@ -88,7 +91,7 @@ protected:
         segments_.clear();
         for (std::uint64_t at = 0, k = 0; at < bytes.size(); at += segment_size, ++k) {
             char name[16];
-            std::snprintf(name, sizeof name, "image.%03d", static_cast<int>(k));
+            std::snprintf(name, sizeof name, "image.%03d", static_cast<int>(k) + first_number_);
             auto end = bytes.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(at + segment_size, bytes.size()));
             segments_.push_back({name, std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(at), end)});
             write_file(dir_ + "/" + name, segments_.back().data);
@@ -130,7 +133,7 @@ protected:
         };
         auto path = [&](std::size_t k) { return shown_path(dir_ + "/" + segments_[k].name); };
 
-        std::string report = "\nHash log: " + expected.header + "\n";
+        std::string report = "\nHash log: " + expected.header + "\n" + expected.top;
         std::vector<Segment> table = segments_;
         for (std::size_t k = 0; k < segments_.size(); ++k) {
             std::string md5 = digests[k][0];
@@ -154,7 +157,7 @@ protected:
         }
         const std::vector<std::string>& whole = digests[segments_.size()];
         ReferenceDigests final_digests{"", whole[0], whole[1], whole[2], whole[3], whole[4]};
-        report += final_block(final_digests, selection);
+        report += final_block(final_digests, selection) + expected.before_totals;
         for (const std::string& total : expected.totals) {
             // After "HASHLOG HAS ": the log's total, the digest of the image
             // the log was written for.
@@ -167,15 +170,18 @@ protected:
             }
             report += "\nTOTAL " + total + has + "\n";
         }
+        std::string status = expected_status(table);
+        status.insert(status.find(" files to process\n") + 18, expected.top);
         EXPECT_EQ(run.out, text_stream(report));
-        EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(table)));
+        EXPECT_EQ(mask_clock(run.err), text_stream(status));
         EXPECT_EQ(read_text(dir_ + "/recover.bat"), text_stream(expected.batch));
-        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.status, expected.status);
     }
 
     std::string dir_;
     std::vector<Segment> segments_;
     Image logged_ = kClean;  // the image the log's totals are of
+    int first_number_ = 0;   // of the segments' extensions
 };
 
 std::string command(int window, std::uint64_t begin, std::uint64_t end) {
@@ -225,7 +231,8 @@ const CleanCase kCleanCases[] = {
     {"dc3dd_sha256_tiny.hlog", kTiny, k2M, k256, "dc3dd, 1 piece, sha256", {"SHA-256 MATCHES HASHLOG"}},
     {"guymager_md5_sha256.info", kClean, k2M, k256, "Guymager, totals only, md5 sha256",
      {"MD5 MATCHES HASHLOG", "SHA-256 MATCHES HASHLOG"}},
-    {"ftk_image.001.txt", kClean, k2M, {}, "FTK Imager, totals only, md5 sha1", kMd5Sha1},
+    {"guymager_md5_sha256.info", kClean, k2M, {}, "Guymager, totals only, md5 sha256",
+     {"MD5 MATCHES HASHLOG", "SHA-256 NOT CHECKED: run with -256"}},
 };
 
 TEST_F(HashLogRuns, CleanImageVerifiesWithEveryTotalMatching) {
@@ -294,6 +301,44 @@ TEST_F(HashLogRuns, OneFlippedByteGivesTheBadWindowAndSegment) {
         std::filesystem::remove(dir_ + "/recover.bat");
         expect_run(run(fixture(c.log), selection_args(c.selection)), c.expected, c.selection);
     }
+}
+
+// ---- logs of the whole image only: FTK Imager and Guymager ---------------------------------
+
+// FTK Imager's log lists image.001 to image.003 and the image's length:
+// segments missing or added are named, with the length the segments hold,
+// and the run fails. No segment is marked and no recovery command written:
+// the log gives no range.
+TEST_F(HashLogRuns, FtkImagerLogChecksTotalsSegmentListAndLength) {
+    const std::string log = fixture("ftk_image.001.txt");
+    const std::string header = "FTK Imager, totals only, md5 sha1";
+    first_number_ = 1;
+    lay_out(kClean, k2M);
+    expect_run(run(log), {header, {}, {}, kMd5Sha1, ""});
+
+    lay_out(kFlipped, k2M);
+    expect_run(run(log), {header, {}, {}, kMd5Sha1Mismatch, ""});
+
+    lay_out(kClean, k2M, 2 * k2M);
+    expect_run(run(log), {header, {}, {}, kMd5Sha1Mismatch, "", "\nSEGMENT MISSING: E:\\case2024-117\\image.003\n",
+                          "\nLENGTH MISMATCH: log has 5,244,416 bytes, segments hold 4,194,304\n", 2});
+
+    lay_out(kClean, k2M);
+    segments_.push_back({"image.004", pattern_bytes(1000, 9)});
+    write_file(dir_ + "/image.004", segments_.back().data);
+    std::vector<std::uint8_t> whole = bytes_of(kClean);
+    whole.insert(whole.end(), segments_.back().data.begin(), segments_.back().data.end());
+    write_file(dir_ + "/whole.bin", whole);
+    expect_run(run(log), {header, {}, {}, kMd5Sha1Mismatch, "", "\nSEGMENT NOT IN LOG: image.004\n",
+                          "\nLENGTH MISMATCH: log has 5,244,416 bytes, segments hold 5,245,416\n", 2});
+}
+
+TEST_F(HashLogRuns, GuymagerLogOfAnotherImageMismatchesItsTotalsOnly) {
+    lay_out(kFlipped, k2M);
+    expect_run(run(fixture("guymager_md5_sha256.info"), {"-256"}),
+               {"Guymager, totals only, md5 sha256", {}, {}, {"MD5 MISMATCH: HASHLOG HAS ", "SHA-256 MISMATCH: HASHLOG HAS "},
+                ""},
+               k256);
 }
 
 // ---- logs that do not fit the image ------------------------------------------------------------
