@@ -316,6 +316,18 @@ TEST_F(HashLogRuns, FtkImagerLogChecksTotalsSegmentListAndLength) {
     lay_out(kClean, k2M);
     expect_run(run(log), {header, {}, {}, kMd5Sha1, ""});
 
+    // The log where FTK Imager leaves it, beside the segments: the pattern
+    // matches it, and it is left out as the run's own file.
+    const std::string beside = dir_ + "/image.001.txt";
+    std::filesystem::copy_file(log, beside);
+    RunResult run_beside = run("image.001.txt");
+    EXPECT_TRUE(run_beside.err.starts_with(text_stream("\nLeft out " + shown_path(beside) + ": it is this run's hash log\n")))
+        << run_beside.err;
+    EXPECT_EQ(run_beside.out.find("SEGMENT"), std::string::npos) << run_beside.out;
+    EXPECT_NE(run_beside.out.find(text_stream("\nTOTAL SHA-1 MATCHES HASHLOG\n")), std::string::npos) << run_beside.out;
+    EXPECT_EQ(run_beside.status, 0);
+    std::filesystem::remove(beside);
+
     lay_out(kFlipped, k2M);
     expect_run(run(log), {header, {}, {}, kMd5Sha1Mismatch, ""});
 
