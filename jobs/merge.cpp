@@ -214,16 +214,16 @@ int merge_segments(const RunSettings& settings, RunOutput& out, HashLog* log) {
     }
 
     RecoveryRequest recovery{settings.recovery_on != 0, settings.recovery_name};
+    LiveLine live(out);
     std::unique_ptr<WindowCheck> windows;
     std::string list_lines;  // the log's segment list against the matches, on both streams
     if (log && !read_by_line(*log)) {
-        windows = std::make_unique<WindowCheck>(*log, recovery, paths, out);
+        windows = std::make_unique<WindowCheck>(*log, recovery, paths, out, &live);
         list_lines = windows->segment_list_lines(names);
         write_report(out, hash_log_line(log->summary()) + list_lines);
     }
     DigestChoice choice = digest_choice(settings, true);
     choice.windows = windows && windows->has_windows();
-    LiveLine live(out);
     StreamFeeder feeder(choice, &live);
     progress.order_warnings = order_warnings(files, progress.shared_extension);
     write_table_header(out, files.size(), list_lines + progress.order_warnings);

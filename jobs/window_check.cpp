@@ -1,5 +1,6 @@
 #include "jobs/window_check.h"
 
+#include "jobs/live_line.h"
 #include "jobs/report.h"
 #include "verify/log_reader.h"
 #include "verify/segment_list.h"
@@ -22,12 +23,13 @@ bool totals_only(const LogSummary& summary) {
 // when the first reading found none: a log that changed since must not
 // leave windows without their digests.
 WindowCheck::WindowCheck(HashLog& log, const RecoveryRequest& recovery,
-                         const std::vector<std::string>& segment_paths, RunOutput& out)
+                         const std::vector<std::string>& segment_paths, RunOutput& out, LiveLine* live)
     : reader_(log.read_again()),
       has_windows_(gives_windows(log.summary().kind)),
       matcher_(reader_, totals_only(log.summary()), recovery),
       paths_(segment_paths),
-      out_(out) {
+      out_(out),
+      live_(live) {
     // The list comes before anything the matcher pulls: such a log gives no
     // windows, so the matcher reads it only to its end, for the totals.
     ListedFile file;
@@ -80,7 +82,9 @@ std::vector<SegmentMark> WindowCheck::write_news() {
     for (const SegmentMark& mark : marks) {
         text += segment_mark_line(paths_[mark.segment], md5s_[mark.segment].data(), mark.match);
     }
-    if (!text.empty()) write_report(out_, text);
+    if (text.empty()) return marks;
+    if (live_) live_->hide();
+    write_report(out_, text);
     return marks;
 }
 

@@ -16,11 +16,15 @@
 #include "verify/hashlog.h"
 #include "verify/window_matcher.h"
 
+class LiveLine;
+
 class WindowCheck : public WindowCuts {
 public:
     // `segment_paths` are the paths of the segments in their order.
+    // What it writes while a segment is read takes the `live` progress
+    // (if any) off the screen first.
     WindowCheck(HashLog& log, const RecoveryRequest& recovery, const std::vector<std::string>& segment_paths,
-                RunOutput& out);
+                RunOutput& out, LiveLine* live);
 
     // Whether the log is of a kind that gives windows, which the stream's
     // window engine digests.
@@ -62,6 +66,7 @@ private:
     WindowMatcher matcher_;
     const std::vector<std::string>& paths_;
     RunOutput& out_;
+    LiveLine* live_;
     std::vector<Md5Text> md5s_;  // of the segments read, for marks that come late
     std::vector<std::string> listed_;  // the segment files the log lists, as it writes them
     bool image_differs_ = false;
