@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/sanitizer.h"
 #include "tests/unit/log_reader_testing.h"
 #include "verify/log_format.h"
 
@@ -452,7 +453,7 @@ TEST(HugeLog, FourMillionWindowsInOnePassWithFlatMemory) {
     EXPECT_EQ(reader.unknown_lines(), 0u);
     EXPECT_EQ(reader.totals()[0].hash, kMd5A);
     long grown = peak.grown_kib();
-    if (grown >= 0) {
+    if (grown >= 0 && !kAddressSanitizer) {
         EXPECT_LT(grown, 16 * 1024);
     }
     // Reported, never compared: machines differ.
