@@ -6,7 +6,7 @@
 #include "digest/bytes.h"
 #include "digest/dispatch.h"
 #include "digest/text.h"
-#include "digest/md_frame.h"
+#include "digest/md_traits.h"
 
 namespace {
 
@@ -123,17 +123,6 @@ void compress(std::uint32_t chain[4], const std::uint8_t* block) {
     chain[2] += c;
     chain[3] += d;
 }
-
-// The bit count is 64 bits in two 32-bit halves; the length goes in low
-// word first.
-struct Md5Traits : SplitCountTraits<Md5State, 64, 8> {
-    static void write_length(std::uint8_t* at, const State& state) {
-        store_le32(at, state.bits_low);
-        store_le32(at + 4, state.bits_high);
-    }
-
-    static Md5Blocks kernel() { return digest_kernels().md5.run; }
-};
 
 }  // namespace
 
