@@ -111,7 +111,9 @@ constexpr double kWallTolerance = 1.05;
 
 }  // namespace
 
-bool engine_feeds(Engine engine, Engine digest) { return (digests_of(engine) & digest_bit(digest)) != 0; }
+bool engine_feeds(Engine engine, Engine digest) {
+    return engine == digest || (digests_of(engine) & digest_bit(digest)) != 0;
+}
 
 std::vector<Engine> plan_engines(const DigestChoice& choice, unsigned threads, const DigestKernels& kernels) {
     std::vector<std::pair<std::vector<Engine>, Estimate>> plans;
