@@ -50,18 +50,7 @@ void EnginePipeline::publish(const std::uint8_t* data, std::uint32_t length) {
 
 void EnginePipeline::wait_for(Engine digest) {
     std::unique_lock<std::mutex> lock(mutex_);
-    for (Lane& lane : lanes_) lane.kept = engine_feeds(lane.engine, digest);
-    for (;;) {
-        if (kept_lane_busy()) {
-            wait_until(lock, Awaited::kKeptLanesFree);
-            continue;
-        }
-        auto behind = std::find_if(lanes_.begin(), lanes_.end(),
-                                   [this](const Lane& lane) { return lane.kept && lane.taken < published_; });
-        if (behind == lanes_.end()) break;
-        feed_next_chunk(lock, *behind);
-    }
-    for (Lane& lane : lanes_) lane.kept = false;
+    wait_until(lock, Awaited::kEngine, digest);
 }
 
 void EnginePipeline::wait_for_all() {
@@ -69,8 +58,9 @@ void EnginePipeline::wait_for_all() {
     wait_until(lock, Awaited::kAll);
 }
 
-void EnginePipeline::wait_until(std::unique_lock<std::mutex>& lock, Awaited awaited) {
+void EnginePipeline::wait_until(std::unique_lock<std::mutex>& lock, Awaited awaited, Engine engine) {
     awaited_ = awaited;
+    awaited_engine_ = engine;
     progress_.wait(lock, [this] { return awaited_is_ready(); });
     awaited_ = Awaited::kNothing;
 }
@@ -81,18 +71,16 @@ bool EnginePipeline::awaited_is_ready() const {
         // Once the ring is full, the reads wait until half of it is free and
         // then fill it in one go: fewer wake-ups on both sides.
         return published_ - slowest_taken() <= kRingChunks / 2;
-    case Awaited::kKeptLanesFree:
-        return !kept_lane_busy();
+    case Awaited::kEngine:
+        return std::all_of(lanes_.begin(), lanes_.end(), [this](const Lane& lane) {
+            return !engine_feeds(lane.engine, awaited_engine_) || lane.taken == published_;
+        });
     case Awaited::kAll:
         return slowest_taken() == published_;
     case Awaited::kNothing:
         break;
     }
     return false;
-}
-
-bool EnginePipeline::kept_lane_busy() const {
-    return std::any_of(lanes_.begin(), lanes_.end(), [](const Lane& lane) { return lane.kept && lane.busy; });
 }
 
 std::uint64_t EnginePipeline::slowest_taken() const {
@@ -104,7 +92,7 @@ std::uint64_t EnginePipeline::slowest_taken() const {
 EnginePipeline::Lane* EnginePipeline::furthest_behind_free_lane() {
     Lane* choice = nullptr;
     for (Lane& lane : lanes_) {
-        if (lane.busy || lane.kept || lane.taken == published_) continue;
+        if (lane.busy || lane.taken == published_) continue;
         if (!choice || lane.taken < choice->taken) choice = &lane;
     }
     return choice;
@@ -119,17 +107,13 @@ void EnginePipeline::work() {
             work_ready_.wait(lock);
             continue;
         }
-        feed_next_chunk(lock, *lane);
+        lane->busy = true;
+        Chunk chunk = ring_[lane->taken % kRingChunks];
+        lock.unlock();
+        run_.feed(lane->engine, chunk.data, chunk.length);
+        lock.lock();
+        lane->busy = false;
+        ++lane->taken;
         if (awaited_is_ready()) progress_.notify_one();
     }
-}
-
-void EnginePipeline::feed_next_chunk(std::unique_lock<std::mutex>& lock, Lane& lane) {
-    lane.busy = true;
-    Chunk chunk = ring_[lane.taken % kRingChunks];
-    lock.unlock();
-    run_.feed(lane.engine, chunk.data, chunk.length);
-    lock.lock();
-    lane.busy = false;
-    ++lane.taken;
 }

@@ -46,11 +46,7 @@ public:
 
     // Wait until the engines that feed one digest (the single engine
     // `digest` names), or every engine, have taken every chunk published so
-    // far. The job may then use that digest's state. While it waits for one
-    // digest, the job's thread feeds that digest's engines their chunks
-    // itself, each as soon as the worker at it lets go: it goes on the moment
-    // the last chunk is in, instead of waiting to be woken (merge mode's
-    // segment MD5, once per segment).
+    // far. The job may then use that digest's state.
     void wait_for(Engine digest);
     void wait_for_all();
 
@@ -58,8 +54,7 @@ private:
     struct Lane {
         Engine engine;
         std::uint64_t taken = 0;  // chunks this engine has finished
-        bool busy = false;        // a thread is feeding it now
-        bool kept = false;        // for the job's thread, which waits for it: no worker takes it
+        bool busy = false;        // a worker is feeding it now
     };
     struct Chunk {
         const std::uint8_t* data = nullptr;
@@ -67,16 +62,13 @@ private:
     };
     // What the job's thread is waiting for, so that the workers wake it only
     // once it can go on.
-    enum class Awaited : std::uint8_t { kNothing, kRoom, kKeptLanesFree, kAll };
+    enum class Awaited : std::uint8_t { kNothing, kRoom, kEngine, kAll };
 
     void work();
     Lane* furthest_behind_free_lane();
-    // Feeds `lane` its next chunk on the calling thread, unlocked meanwhile.
-    void feed_next_chunk(std::unique_lock<std::mutex>& lock, Lane& lane);
-    bool kept_lane_busy() const;
     std::uint64_t slowest_taken() const;
     bool ring_has_room() const { return published_ - slowest_taken() < kRingChunks; }
-    void wait_until(std::unique_lock<std::mutex>& lock, Awaited awaited);
+    void wait_until(std::unique_lock<std::mutex>& lock, Awaited awaited, Engine engine = Engine::kCrc);
     bool awaited_is_ready() const;
     void stop_workers();
 
@@ -87,6 +79,7 @@ private:
     std::uint64_t published_ = 0;
     bool stopping_ = false;
     Awaited awaited_ = Awaited::kNothing;
+    Engine awaited_engine_ = Engine::kCrc;
 
     std::mutex mutex_;
     std::condition_variable work_ready_;  // workers wait here for chunks
