@@ -8,6 +8,7 @@
 #include "cli/run_header.h"
 #include "cli/usage.h"
 #include "digest/text.h"
+#include "jobs/escaped_name.h"
 #include "jobs/exit_status.h"
 #include "jobs/jobs.h"
 #include "platform/platform.h"
@@ -17,9 +18,11 @@ namespace {
 
 // What the run has open besides the standard streams.
 struct OpenFiles {
-    std::unique_ptr<HashLog> log;  // read whole, or refused as too large
+    std::unique_ptr<HashLog> log;  // read whole, or refused (too large, a character device)
 
-    bool log_refused() const { return log && log->load() == HashLog::Load::kTooLarge; }
+    bool log_refused() const {
+        return log && (log->load() == HashLog::Load::kTooLarge || log->load() == HashLog::Load::kCharacterDevice);
+    }
 };
 
 // The report file replaces the one before it, which is created but receives
@@ -27,7 +30,7 @@ struct OpenFiles {
 bool open_report(const std::string& path, RunOutput& out) {
     std::FILE* report = platform::open_text_file(path, "a+");
     if (!report) {
-        std::fprintf(out.status, "\nCan't open report file %s\n", path.c_str());
+        std::fprintf(out.status, "\nCan't open report file %s\n", escaped_name(path).c_str());
         return false;
     }
     if (out.report != stdout) std::fclose(out.report);
@@ -42,7 +45,7 @@ void open_hash_log(const std::string& path, OpenFiles& files, RunOutput& out) {
     files.log.reset();
     std::FILE* stream = platform::file_exists(path) ? platform::open_text_file(path, "rb") : nullptr;
     if (!stream) {
-        std::printf("\nCan't open verify file %s", path.c_str());
+        std::printf("\nCan't open verify file %s", escaped_name(path).c_str());
         std::fflush(stdout);
         pause_seconds(3);
         return;
@@ -50,8 +53,11 @@ void open_hash_log(const std::string& path, OpenFiles& files, RunOutput& out) {
     files.log = std::make_unique<HashLog>(stream);
     std::fclose(stream);
     if (files.log->load() == HashLog::Load::kTooLarge) {
-        std::fprintf(out.status, "\nCan't read verify file %s: it is larger than %s bytes\n", path.c_str(),
-                     count_text(static_cast<std::int64_t>(HashLog::kMaxBytes)).c_str());
+        std::fprintf(out.status, "\nCan't read verify file %s: it is larger than %s bytes\n",
+                     escaped_name(path).c_str(), count_text(static_cast<std::int64_t>(HashLog::kMaxBytes)).c_str());
+    } else if (files.log->load() == HashLog::Load::kCharacterDevice) {
+        std::fprintf(out.status, "\nCan't read verify file %s: it is a character device\n",
+                     escaped_name(path).c_str());
     }
 }
 
@@ -71,7 +77,7 @@ bool open_named_files(const CommandLine& line, OpenFiles& files, RunOutput& out)
 int end_early(const EarlyEnd& end, RunOutput& out) {
     switch (end.kind) {
     case EarlyEnd::Kind::kUsage:
-        std::fprintf(out.status, "segmatch: unknown option %s\n", end.message.c_str());
+        std::fprintf(out.status, "segmatch: unknown option %s\n", escaped_name(end.message).c_str());
         return show_usage();
     case EarlyEnd::Kind::kSha2Notice: print_sha2_notice(); return end.status;
     case EarlyEnd::Kind::kMessage: break;
@@ -89,18 +95,21 @@ int run_mode(const RunSettings& settings, RunOutput& out, const HashLog* log) {
 // A report that did not reach its file is a failure, however well the
 // hashing went.
 int finish_report(int status, RunOutput& out, const std::string& output_path) {
-    bool failed = std::fflush(out.report) != 0 || std::ferror(out.report) != 0;
+    bool failed = out.report_failed || std::fflush(out.report) != 0 || std::ferror(out.report) != 0;
     if (out.report != stdout) failed = std::fclose(out.report) != 0 || failed;
     out.report = stdout;
     if (!failed) return status;
     std::fprintf(out.status, "\nCan't write the report%s%s\n", output_path.empty() ? "" : " to ",
-                 output_path.c_str());
+                 escaped_name(output_path).c_str());
     return kExitIncomplete;
 }
 
 }  // namespace
 
 int run_program(int argc, char** argv) {
+    // Before anything is opened: a closed descriptor would be taken by the
+    // report file, and progress or messages would land in it.
+    platform::reopen_closed_standard_streams();
     if (argc < 2) return show_usage();
     CommandLine line = parse_command_line(argc, argv);
     RunOutput out;

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "jobs/escaped_name.h"
 #include "jobs/exit_status.h"
 #include "platform/platform.h"
 
@@ -208,7 +209,9 @@ std::string ignored_words_text(const IgnoredWords& ignored) {
     } else {
         pattern += "*";
     }
-    std::string where = ignored.before_options ? "ignored before the first option: " + ignored.first
-                                               : "ignored from " + ignored.first + " on";
-    return where + ": quote a wildcard pattern ('" + pattern + "') so that the shell does not expand it\n";
+    std::string word = escaped_name(ignored.first);
+    std::string where = ignored.before_options ? "ignored before the first option: " + word
+                                               : "ignored from " + word + " on";
+    return where + ": quote a wildcard pattern ('" + escaped_name(pattern) +
+           "') so that the shell does not expand it\n";
 }

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "jobs/escaped_name.h"
+#include "jobs/report.h"
 #include "platform/platform.h"
 
 std::string zone_abbreviation(const std::string& name) {
@@ -44,12 +46,12 @@ std::string run_header_text(const ClockAndZone& clock, int argc, char** argv, bo
     text += "(" + clock.standard_abbreviation + "/" + clock.daylight_abbreviation + ":" +
             std::to_string(clock.offset_hours) + (clock.daylight ? "*" : "") + ")\n";
     if (to_file) {
-        for (int i = 0; i < argc; ++i) text += std::string(argv[i]) + " ";
+        for (int i = 0; i < argc; ++i) text += escaped_name(argv[i]) + " ";
     }
     return text + "\n\n";
 }
 
 void write_run_header(int argc, char** argv, RunOutput& out) {
     std::string text = run_header_text(read_clock_and_zone(), argc, argv, out.report != stdout);
-    std::fputs(text.c_str(), out.report);
+    write_report(out, text);
 }

@@ -20,7 +20,16 @@ Input open_input(const std::string& path) {
     const InputFaults& faults = installed_faults();
     if (faults.fail_open && faults.fail_open(path)) return input;
     input.file = platform::InputFile::open(path);
+    if (input.is_open()) input.size_at_open = input.file.regular_file_size();
     return input;
+}
+
+std::optional<SizeChange> size_change(const Input& input) {
+    if (!input.size_at_open) return std::nullopt;
+    std::optional<std::uint64_t> at_end = input.file.regular_file_size();
+    SizeChange change{*input.size_at_open, at_end.value_or(input.offset), input.offset};
+    if (change.read == change.at_open && change.at_end == change.at_open) return std::nullopt;
+    return change;
 }
 
 ChunkRead read_chunk(Input& input, std::uint8_t* buffer, std::uint32_t capacity) {

@@ -3,9 +3,11 @@
 #include <vector>
 
 #include "digest/text.h"
+#include "jobs/escaped_name.h"
 #include "jobs/exit_status.h"
 #include "jobs/feeder.h"
 #include "jobs/jobs.h"
+#include "jobs/own_files.h"
 #include "jobs/report.h"
 #include "platform/platform.h"
 #include "verify/hashlog.h"
@@ -22,38 +24,76 @@ struct SegmentResult {
 
 // How the run as a whole went, for the final block and the exit status.
 struct MergeProgress {
+    std::string order_warnings;  // said on both streams: the stream order is open to doubt
+    bool shared_extension = false;
     std::string unopened_path;  // the segment the run stopped at, if any
     bool partial_read = false;
+    bool changed_while_read = false;
     bool batch_failed = false;
     std::string unread_log;     // a hash log asked for with -v that could not be opened
-    std::string refused_log;    // one that was too large to read
+    std::string refused_log;    // one that was refused: too large, or a character device
+    HashLog::Load refusal = HashLog::Load::kWhole;
 };
 
-std::vector<std::string> list_segment_extensions(const std::string& pattern) {
-    std::vector<std::string> extensions;
+// One matching file, hashed under the name the listing gave it.
+struct SegmentFile {
+    std::string name;       // as the directory stores it
+    std::string path;       // the pattern's drive and directory, then the name
+    std::string extension;  // what orders the segments
+};
+
+// The matches of the pattern but the run's own files, in the order of their
+// extensions: plain byte order, no numeric reading, no case folding (.10
+// before .9). Matches that share one extension follow each other by name.
+std::vector<SegmentFile> list_segments(const std::string& pattern, const OwnFiles& own_files, RunOutput& out) {
+    platform::PathParts parts = platform::split_path(pattern);
+    std::string directory = parts.drive + parts.directory;
+    std::vector<SegmentFile> segments;
     platform::list_matches(pattern, [&](const platform::DirEntry& entry) {
-        extensions.push_back(platform::split_path(entry.name).extension);
+        std::string path = directory + entry.name;
+        if (!own_files.leave_out(path, out)) {
+            segments.push_back(SegmentFile{entry.name, path, platform::split_path(entry.name).extension});
+        }
         return true;
     });
-    // Plain byte order: no numeric reading, no case folding (.10 before .9).
-    std::sort(extensions.begin(), extensions.end());
-    return extensions;
+    std::sort(segments.begin(), segments.end(), [](const SegmentFile& a, const SegmentFile& b) {
+        return a.extension != b.extension ? a.extension < b.extension : a.name < b.name;
+    });
+    return segments;
 }
 
-std::string segment_prefix(const std::string& pattern) {
-    platform::PathParts parts = platform::split_path(pattern);
-    return parts.drive + parts.directory + parts.base;
+// Where the sorted order may not be the order of capture: two segments of
+// one extension (each pair named), and extensions of different widths whose
+// text order differs from their order by width (the first such pair: .1000
+// before .998).
+std::string order_warnings(const std::vector<SegmentFile>& segments, bool& shared_extension) {
+    std::string warnings;
+    bool widths_said = false;
+    for (std::size_t i = 1; i < segments.size(); ++i) {
+        const SegmentFile& before = segments[i - 1];
+        const SegmentFile& after = segments[i];
+        if (before.extension == after.extension) {
+            shared_extension = true;
+            warnings += "\nWARNING: " + escaped_name(before.path) + " and " + escaped_name(after.path) +
+                        " have the same extension: taken in name order\n";
+        } else if (!widths_said && before.extension.size() > after.extension.size()) {
+            widths_said = true;
+            warnings += "\nWARNING: " + escaped_name(before.path) + " before " + escaped_name(after.path) +
+                        ": extensions of different widths taken in text order\n";
+        }
+    }
+    return warnings;
 }
 
-// The segment's own name and size, as its directory entry gives them.
-platform::DirEntry segment_entry(const std::string& path) {
-    if (std::optional<platform::DirEntry> entry = platform::find_entry(path)) return *entry;
-    std::size_t slash = path.find_last_of("/\\");
-    return platform::DirEntry{path.substr(slash == std::string::npos ? 0 : slash + 1), 0, false};
+// The segment's own name and size, as its directory entry gives them now.
+platform::DirEntry segment_entry(const SegmentFile& segment) {
+    if (std::optional<platform::DirEntry> entry = platform::find_entry(segment.path)) return *entry;
+    return platform::DirEntry{segment.name, 0, false};
 }
 
-void write_table_header(RunOutput& out, std::size_t segments) {
+void write_table_header(RunOutput& out, std::size_t segments, const std::string& warnings) {
     std::fprintf(out.status, "\n   There are %d files to process\n", static_cast<int>(segments));
+    std::fputs(warnings.c_str(), out.status);
     std::fputs("\n            File Name:       Size:        Process time\n", out.status);
 }
 
@@ -76,76 +116,89 @@ void write_segment_mark(RunOutput& out, const SegmentResult& segment, int remain
     const char* tail = remaining > 0 ? "" : "  ";
     if (segment.match == SegmentMatch::kMismatch) {
         std::fprintf(out.status, "  MISMATCH%s", tail);
-        write_report(out, "\n" + segment.path + ": " + segment.digest.data() + " MISMATCH\n");
+        write_report(out, segment_note(segment.path, std::string(segment.digest.data()) + " MISMATCH"));
     } else if (segment.match == SegmentMatch::kNotInLog) {
         std::fprintf(out.status, "  NOT IN HASHLOG%s", tail);
-        write_report(out, "\n" + segment.path + ": " + segment.digest.data() + " NOT IN HASHLOG\n");
+        write_report(out, segment_note(segment.path, std::string(segment.digest.data()) + " NOT IN HASHLOG"));
     } else if (remaining > 0) {
         std::fprintf(out.status, "  % 2d file%s remain%s", remaining, remaining > 1 ? "s" : "",
                      remaining == 1 ? "s" : "");
     }
     if (segment.batch_failed) {
-        std::fprintf(out.status, "\nCan't write recovery batch %s\n", settings.recovery_name.c_str());
+        std::fprintf(out.status, "\nCan't write recovery batch %s\n", escaped_name(settings.recovery_name).c_str());
     }
 }
 
 std::string final_notes(const MergeProgress& progress) {
-    std::string notes;
+    std::string notes = progress.order_warnings;
     // -v was given but its log could not be read: nothing was verified, and
     // the report must not read like a run in which every segment matched.
-    if (!progress.unread_log.empty()) notes += "\nNOT VERIFIED: can't open verify file " + progress.unread_log + "\n";
+    if (!progress.unread_log.empty()) {
+        notes += "\nNOT VERIFIED: can't open verify file " + escaped_name(progress.unread_log) + "\n";
+    }
     if (!progress.refused_log.empty()) {
-        notes += "\nNOT VERIFIED: verify file " + progress.refused_log + " is larger than " +
-                 count_text(static_cast<std::int64_t>(HashLog::kMaxBytes)) + " bytes\n";
+        notes += "\nNOT VERIFIED: verify file " + escaped_name(progress.refused_log) +
+                 (progress.refusal == HashLog::Load::kCharacterDevice
+                      ? std::string(" is a character device\n")
+                      : " is larger than " + count_text(static_cast<std::int64_t>(HashLog::kMaxBytes)) + " bytes\n");
     }
     if (!progress.unopened_path.empty()) {
-        notes += "\nINCOMPLETE: the final digests cover only the segments before " + progress.unopened_path + "\n";
+        notes += "\nINCOMPLETE: the final digests cover only the segments before " +
+                 escaped_name(progress.unopened_path) + "\n";
     }
     if (progress.partial_read) {
         notes += "\nPARTIAL: a segment was not read whole; the final digests cover only the bytes read\n";
     }
+    if (progress.changed_while_read) {
+        notes += "\nPARTIAL: a segment changed while read; the final digests cover the bytes as read\n";
+    }
     return notes;
 }
 
-// Hashes one opened segment and writes its line; false when a read failed.
-bool hash_segment(Input& input, const platform::DirEntry& entry, StreamFeeder& feeder, SegmentResult& segment,
-                  RunOutput& out) {
+// Hashes one opened segment and writes its line; a read that failed or a
+// size that moved is marked in `progress`.
+void hash_segment(Input& input, const platform::DirEntry& entry, StreamFeeder& feeder, SegmentResult& segment,
+                  MergeProgress& progress, RunOutput& out) {
     bool whole = feeder.hash_input(input);
+    std::optional<SizeChange> change = whole ? size_change(input) : std::nullopt;
     input.file.close();
     // The whole-stream engines may still be at work on this segment.
     segment.digest = feeder.finish_segment();
     if (!whole) report_segment_read_error(out, input.path, input.offset);
-    write_report(out, merge_column(entry.name) + segment.digest.data() + "\n");
-    return whole;
+    if (change) report_segment_size_change(out, input.path, *change);
+    write_report(out, merge_column(escaped_name(entry.name)) + segment.digest.data() + "\n");
+    progress.partial_read = progress.partial_read || !whole;
+    progress.changed_while_read = progress.changed_while_read || change;
 }
 
 }  // namespace
 
 int merge_segments(const RunSettings& settings, RunOutput& out, const HashLog* log) {
     MergeProgress progress;
-    if (log && log->load() == HashLog::Load::kTooLarge) {
+    if (log && (log->load() == HashLog::Load::kTooLarge || log->load() == HashLog::Load::kCharacterDevice)) {
         progress.refused_log = settings.verify_path;
+        progress.refusal = log->load();
         log = nullptr;
     } else if (!log && !settings.verify_path.empty()) {
         progress.unread_log = settings.verify_path;
     }
     StreamFeeder feeder(digest_choice(settings, true));
     const std::string& pattern = settings.pattern_path;
-    std::vector<std::string> extensions = list_segment_extensions(pattern);
-    if (extensions.empty()) {
+    std::vector<SegmentFile> files = list_segments(pattern, OwnFiles(settings, out), out);
+    if (files.empty()) {
         report_no_match(out, pattern);
         return kExitIncomplete;
     }
-    write_table_header(out, extensions.size());
+    progress.order_warnings = order_warnings(files, progress.shared_extension);
+    write_table_header(out, files.size(), progress.order_warnings);
 
     RecoveryRequest recovery{settings.recovery_on != 0, settings.recovery_name};
-    std::string prefix = segment_prefix(pattern);
-    int remaining = static_cast<int>(extensions.size());
-    for (std::size_t index = 0; index < extensions.size(); ++index) {
+    int remaining = static_cast<int>(files.size());
+    for (std::size_t index = 0; index < files.size(); ++index) {
         SegmentResult segment;
-        segment.path = prefix + extensions[index];
-        platform::DirEntry entry = segment_entry(segment.path);
-        std::fprintf(out.status, "\n File: %15s  %14s", entry.name.c_str(),
+        segment.path = files[index].path;
+        platform::DirEntry entry = segment_entry(files[index]);
+        std::fprintf(out.status, "\n File: %15s  %14s", escaped_name(entry.name).c_str(),
                      count_text(static_cast<std::int64_t>(entry.size)).c_str());
         Input input = open_input(segment.path);
         if (!input.is_open()) {
@@ -155,7 +208,7 @@ int merge_segments(const RunSettings& settings, RunOutput& out, const HashLog* l
         }
         std::int64_t start = platform::calendar_seconds();
         write_segment_start(out, start);
-        if (!hash_segment(input, entry, feeder, segment, out)) progress.partial_read = true;
+        hash_segment(input, entry, feeder, segment, progress, out);
         if (log) {
             MatchOutcome outcome = match_segment_hash(*log, static_cast<std::int64_t>(index + 1),
                                                       segment.digest.data(), recovery);
@@ -170,7 +223,8 @@ int merge_segments(const RunSettings& settings, RunOutput& out, const HashLog* l
     std::fputs("\n\n", out.status);
     DigestTexts digests = feeder.finish();
     write_report(out, final_notes(progress) + digest_block(digests, final_labels()));
-    bool incomplete = !progress.unopened_path.empty() || progress.partial_read || progress.batch_failed ||
-                      !progress.unread_log.empty() || !progress.refused_log.empty();
+    bool incomplete = progress.shared_extension || !progress.unopened_path.empty() || progress.partial_read ||
+                      progress.changed_while_read || progress.batch_failed || !progress.unread_log.empty() ||
+                      !progress.refused_log.empty();
     return incomplete ? kExitIncomplete : kExitSuccess;
 }

@@ -1,21 +1,26 @@
+#include "jobs/escaped_name.h"
 #include "jobs/exit_status.h"
 #include "jobs/feeder.h"
 #include "jobs/jobs.h"
+#include "jobs/own_files.h"
 #include "jobs/report.h"
 
 namespace {
 
 // Hashes one opened input to its end and writes its report block; false
-// when a read failed.
+// when a read failed or the file changed while it was read.
 bool report_file(Input& input, StreamFeeder& feeder, RunOutput& out) {
     bool whole = feeder.hash_input(input);
+    std::optional<SizeChange> change = whole ? size_change(input) : std::nullopt;
     input.file.close();
     DigestTexts digests = feeder.finish();
 
-    std::string block = "\n File: " + input.path + "\n";
+    std::string shown = escaped_name(input.path);
+    std::string block = "\n File: " + shown + "\n";
     if (!whole) block += read_error_note(input.path, input.offset, out);
+    if (change) block += size_change_note(input.path, *change, out);
     write_report(out, block + digest_block(digests, file_labels()));
-    return whole;
+    return whole && !change;
 }
 
 }  // namespace
@@ -24,10 +29,15 @@ int hash_matching_files(const RunSettings& settings, RunOutput& out) {
     const std::string& pattern = settings.pattern_path;
     platform::PathParts parts = platform::split_path(pattern);
     std::string prefix = parts.drive + parts.directory;
+    OwnFiles own_files(settings, out);
     StreamFeeder feeder(digest_choice(settings, false));
     int status = kExitSuccess;
-    bool matched = platform::list_matches(pattern, [&](const platform::DirEntry& entry) {
-        Input input = open_input(prefix + entry.name);
+    bool matched = false;  // a match that is not one of the run's own files
+    platform::list_matches(pattern, [&](const platform::DirEntry& entry) {
+        std::string path = prefix + entry.name;
+        if (own_files.leave_out(path, out)) return true;
+        matched = true;
+        Input input = open_input(path);
         if (!input.is_open()) {
             report_unopened_file(out, input.path);
             status = kExitIncomplete;

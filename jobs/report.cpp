@@ -3,9 +3,23 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "jobs/escaped_name.h"
+#include "platform/platform.h"
+
 namespace {
 
 constexpr std::size_t kNameColumn = 30;  // merge-mode names are padded to this width
+
+// "1000 bytes at open, 500 at the end, 500 read"
+std::string sizes_text(const SizeChange& change) {
+    return std::to_string(change.at_open) + " bytes at open, " + std::to_string(change.at_end) + " at the end, " +
+           std::to_string(change.read) + " read";
+}
+
+void say_size_change(RunOutput& out, const std::string& path, const SizeChange& change) {
+    std::fprintf(out.status, "\n%s: CHANGED WHILE READ: %s\n", escaped_name(path).c_str(),
+                 sizes_text(change).c_str());
+}
 
 // A SHA-2 line: "\n SHA2_256" + gap + digits; the long digests go over two
 // lines, the second indented by 12.
@@ -43,30 +57,45 @@ std::string digest_block(const DigestTexts& digests, const DigestLabels& labels)
 }
 
 void write_report(RunOutput& out, const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), out.report);
-    std::fflush(out.report);
+    if (!platform::write_at_once(out.report, text)) out.report_failed = true;
+}
+
+std::string segment_note(const std::string& path, const std::string& what) {
+    std::string shown = escaped_name(path);
+    return "\n" + shown + ": " + what + "\n";
 }
 
 void report_no_match(RunOutput& out, const std::string& pattern) {
-    std::fprintf(out.status, "\nNo file matches %s\n", pattern.c_str());
+    std::fprintf(out.status, "\nNo file matches %s\n", escaped_name(pattern).c_str());
 }
 
 void report_unopened_file(RunOutput& out, const std::string& path) {
-    std::fprintf(out.status, "\nCan't open %s\n", path.c_str());
-    write_report(out, "\n File: " + path + "\n Can't open this file: not hashed\n");
+    std::string shown = escaped_name(path);
+    std::fprintf(out.status, "\nCan't open %s\n", shown.c_str());
+    write_report(out, "\n File: " + shown + "\n Can't open this file: not hashed\n");
 }
 
 std::string read_error_note(const std::string& path, std::uint64_t offset, RunOutput& out) {
-    std::fprintf(out.status, "\nRead error in %s at byte %" PRIu64 "\n", path.c_str(), offset);
+    std::fprintf(out.status, "\nRead error in %s at byte %" PRIu64 "\n", escaped_name(path).c_str(), offset);
     return " Read error at byte " + std::to_string(offset) + ": the digests cover only the bytes before it\n";
 }
 
+std::string size_change_note(const std::string& path, const SizeChange& change, RunOutput& out) {
+    say_size_change(out, path, change);
+    return " CHANGED WHILE READ: " + sizes_text(change) + "; the digests cover the bytes read\n";
+}
+
 void report_unopened_segment(RunOutput& out, const std::string& path) {
-    std::fprintf(out.status, "\nCan't open %s\n", path.c_str());
-    write_report(out, "\n" + path + ": CAN'T OPEN\n");
+    std::fprintf(out.status, "\nCan't open %s\n", escaped_name(path).c_str());
+    write_report(out, segment_note(path, "CAN'T OPEN"));
 }
 
 void report_segment_read_error(RunOutput& out, const std::string& path, std::uint64_t offset) {
-    std::fprintf(out.status, "\nRead error in %s at byte %" PRIu64 "\n", path.c_str(), offset);
-    write_report(out, "\n" + path + ": READ ERROR at byte " + std::to_string(offset) + "\n");
+    std::fprintf(out.status, "\nRead error in %s at byte %" PRIu64 "\n", escaped_name(path).c_str(), offset);
+    write_report(out, segment_note(path, "READ ERROR at byte " + std::to_string(offset)));
+}
+
+void report_segment_size_change(RunOutput& out, const std::string& path, const SizeChange& change) {
+    say_size_change(out, path, change);
+    write_report(out, segment_note(path, "CHANGED WHILE READ: " + sizes_text(change)));
 }

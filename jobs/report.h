@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "jobs/digest_run.h"
+#include "jobs/input.h"
 #include "jobs/run_settings.h"
 
 // 61 blanks; report lines take prefixes of it to pad and indent.
@@ -33,17 +34,26 @@ std::string digest_block(const DigestTexts& digests, const DigestLabels& labels)
 // the column is followed by all of PadSpaces).
 std::string merge_column(std::string_view name);
 
-// Writes `text` to the report in one piece and flushes it, so that what is
-// written stands whole in the file before the next input is read.
+// Writes `text` to the report with one system write, so that what is
+// written stands whole in the file before the next input is read and two
+// runs appending to one report never cut into each other's lines. A failure
+// is kept in out.report_failed.
 void write_report(RunOutput& out, const std::string& text);
 
 // ---- what went wrong ---------------------------------------------------------
+// Every path is written with escaped_name().
+
+// Merge mode's line about one segment: "\n<path>: <what>\n".
+std::string segment_note(const std::string& path, const std::string& what);
 
 void report_no_match(RunOutput& out, const std::string& pattern);
-// Per-file mode: the input's block says it was not hashed, or where its
-// digests stop.
+// Per-file mode: the input's block says it was not hashed, where its
+// digests stop, or that it changed while it was read.
 void report_unopened_file(RunOutput& out, const std::string& path);
 std::string read_error_note(const std::string& path, std::uint64_t offset, RunOutput& out);
-// Merge mode: a segment that could not be opened or read whole.
+std::string size_change_note(const std::string& path, const SizeChange& change, RunOutput& out);
+// Merge mode: a segment that could not be opened, read whole, or that
+// changed while it was read.
 void report_unopened_segment(RunOutput& out, const std::string& path);
 void report_segment_read_error(RunOutput& out, const std::string& path, std::uint64_t offset);
+void report_segment_size_change(RunOutput& out, const std::string& path, const SizeChange& change);

@@ -35,4 +35,5 @@ struct RunSettings {
 struct RunOutput {
     std::FILE* report = stdout;
     std::FILE* status = stderr;
+    bool report_failed = false;  // some text did not reach the report
 };

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -46,12 +47,28 @@ struct DirEntry {
 bool list_matches(const std::string& pattern,
                   const std::function<bool(const DirEntry&)>& visit);
 
-// The directory entry of one path (the first match when it holds wildcards).
+// The directory entry of one path, taken as a plain name (no wildcards).
 std::optional<DirEntry> find_entry(const std::string& path);
+
+// ---- file identity ---------------------------------------------------------
+
+// What makes two names one file: device and inode on POSIX, the volume's
+// serial number and the file index on Windows.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// nullopt when the file does not exist or the system has no identity for
+// it (a pipe or a console on Windows).
+std::optional<FileIdentity> file_identity(const std::string& path);
+std::optional<FileIdentity> stream_identity(std::FILE* stream);
 
 // ---- input files -----------------------------------------------------------
 
 // An input opened for sequential reading. Directories open and read as empty.
+// Named pipes and character devices are refused: they have no contents of
+// their own, and may never end.
 class InputFile {
 public:
     InputFile() = default;
@@ -69,20 +86,45 @@ public:
     // (0 at end of file), or -1 when the read failed.
     std::int64_t read(void* buffer, std::uint32_t capacity);
 
+    // The size of the file now, for a regular file; nullopt for anything
+    // else (a directory, a disk device), whose size says nothing of what a
+    // read gives.
+    std::optional<std::uint64_t> regular_file_size() const;
+
     void close();
 
 private:
     static constexpr std::intptr_t kClosed = -1;
     std::intptr_t handle_ = kClosed;
     bool is_directory_ = false;
+    bool is_regular_ = false;
 };
 
 // ---- text files --------------------------------------------------------------
 
-// fopen for report and batch files ("a+") and the hash log ("rb"); a
-// directory is refused so that it cannot pass for an empty file.
+// fopen for the report ("a+") and the hash log ("rb"); a directory is
+// refused so that it cannot pass for an empty file. On Windows "a+" opens
+// for appending data only, which is what lets write_at_once() keep the
+// texts of runs appending to one report apart.
 std::FILE* open_text_file(const std::string& name, const char* mode);
 bool file_exists(const std::string& name);
+
+// Whether an open stream reads a character device (/dev/zero, a terminal,
+// NUL), which may never end.
+bool is_character_device(std::FILE* stream);
+
+// Flushes `stream`, then hands `text` to the system in one write, each "\n"
+// written as the platform's line end (CR LF on Windows). A file opened for
+// appending gets the whole text at its end at once, so that runs appending
+// to one report never cut into each other's lines. False when it failed.
+bool write_at_once(std::FILE* stream, std::string_view text);
+
+// ---- standard streams --------------------------------------------------------
+
+// Opens the null device on each standard descriptor (input, output, error)
+// that is closed, so that no file the run opens later takes its place and
+// receives what was meant for that stream.
+void reopen_closed_standard_streams();
 
 // ---- clocks and time zone ----------------------------------------------------
 

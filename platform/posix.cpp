@@ -76,10 +76,6 @@ bool wildcard_match(const char* pattern, const char* name) {
     return *pattern == '\0';
 }
 
-bool has_wildcard(const std::string& text) {
-    return text.find_first_of("*?") != std::string::npos;
-}
-
 std::optional<DirEntry> entry_of(const std::string& path, const std::string& name) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) return std::nullopt;
@@ -146,21 +142,35 @@ bool list_matches(const std::string& pattern,
 }
 
 std::optional<DirEntry> find_entry(const std::string& path) {
-    if (has_wildcard(path.substr(path.rfind('/') + 1))) {
-        std::optional<DirEntry> first;
-        list_matches(path, [&](const DirEntry& entry) {
-            first = entry;
-            return false;
-        });
-        return first;
-    }
     return entry_of(path, path.substr(path.rfind('/') + 1));
+}
+
+// ---- file identity -------------------------------------------------------------
+
+namespace {
+
+FileIdentity identity_of(const struct stat& info) {
+    return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+}  // namespace
+
+std::optional<FileIdentity> file_identity(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return std::nullopt;
+    return identity_of(info);
+}
+
+std::optional<FileIdentity> stream_identity(std::FILE* stream) {
+    struct stat info {};
+    if (fstat(fileno(stream), &info) != 0) return std::nullopt;
+    return identity_of(info);
 }
 
 // ---- input files -------------------------------------------------------------
 
 InputFile::InputFile(InputFile&& other) noexcept
-    : handle_(other.handle_), is_directory_(other.is_directory_) {
+    : handle_(other.handle_), is_directory_(other.is_directory_), is_regular_(other.is_regular_) {
     other.handle_ = kClosed;
 }
 
@@ -169,6 +179,7 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
         close();
         handle_ = other.handle_;
         is_directory_ = other.is_directory_;
+        is_regular_ = other.is_regular_;
         other.handle_ = kClosed;
     }
     return *this;
@@ -179,19 +190,22 @@ InputFile::~InputFile() { close(); }
 InputFile InputFile::open(const std::string& name) {
     InputFile file;
     // Opened without blocking, so that a named pipe without a writer cannot
-    // hold the run forever. A pipe is refused: it has no contents of its own
-    // to hash. Everything else is then read blocking, as usual.
+    // hold the run forever. A pipe or a character device is refused: it has
+    // no contents of its own to hash, and /dev/zero never ends. Block
+    // devices stay: that is how a whole disk is hashed. Everything else is
+    // then read blocking, as usual.
     int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return file;
     struct stat info {};
     int flags = fcntl(fd, F_GETFL);
-    if (fstat(fd, &info) != 0 || S_ISFIFO(info.st_mode) || flags < 0 ||
+    if (fstat(fd, &info) != 0 || S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode) || flags < 0 ||
         fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         ::close(fd);
         return file;
     }
     file.handle_ = fd;
     file.is_directory_ = S_ISDIR(info.st_mode);
+    file.is_regular_ = S_ISREG(info.st_mode);
     return file;
 }
 
@@ -202,6 +216,12 @@ std::int64_t InputFile::read(void* buffer, std::uint32_t capacity) {
         if (count >= 0) return count;
         if (errno != EINTR) return -1;
     }
+}
+
+std::optional<std::uint64_t> InputFile::regular_file_size() const {
+    struct stat info {};
+    if (!is_regular_ || fstat(static_cast<int>(handle_), &info) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(info.st_size);
 }
 
 void InputFile::close() {
@@ -227,6 +247,39 @@ std::FILE* open_text_file(const std::string& name, const char* mode) {
 bool file_exists(const std::string& name) {
     struct stat info {};
     return stat(name.c_str(), &info) == 0;
+}
+
+bool is_character_device(std::FILE* stream) {
+    struct stat info {};
+    return fstat(fileno(stream), &info) == 0 && S_ISCHR(info.st_mode);
+}
+
+bool write_at_once(std::FILE* stream, std::string_view text) {
+    if (std::fflush(stream) != 0) return false;
+    int fd = fileno(stream);
+    // A regular file takes the whole count in one write; a pipe or a
+    // terminal may take less, and the rest follows.
+    while (!text.empty()) {
+        ssize_t written = ::write(fd, text.data(), text.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// ---- standard streams --------------------------------------------------------------
+
+void reopen_closed_standard_streams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free descriptor is this one, since those below it are open.
+        int null_device = ::open("/dev/null", O_RDWR);
+        if (null_device >= 0 && null_device != fd) {
+            dup2(null_device, fd);
+            ::close(null_device);
+        }
+    }
 }
 
 // ---- clocks and time zone --------------------------------------------------------

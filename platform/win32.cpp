@@ -4,10 +4,13 @@
 // system's own: case-insensitive, `*.*` also matching names without a dot.
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 namespace platform {
@@ -17,6 +20,66 @@ namespace {
 HANDLE as_handle(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
 
 std::intptr_t as_value(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
+
+// CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9 (and the console's CONIN$ and
+// CONOUT$), in any letter case: the system opens the device for such a
+// name in any directory and with any extension (nul.001 is NUL).
+bool is_dos_device_name(const std::string& name) {
+    std::string stem = name.substr(0, name.find_first_of(".:"));
+    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+    for (char& c : stem) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
+        if (stem == device) return true;
+    }
+    return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
+           stem[3] >= '1' && stem[3] <= '9';
+}
+
+std::string last_component(const std::string& path) {
+    PathParts parts = split_path(path);
+    return parts.base + parts.extension;
+}
+
+// The name to hand the system for a file of ours. A full path whose last
+// component is a DOS device name goes in the \\?\ form, which the system
+// takes as a file name and not as the device; every other path goes as it
+// is (the \\?\ form would also lift the limit of MAX_PATH that the rest of
+// the program keeps to).
+std::string system_path(const std::string& path) {
+    if (!is_dos_device_name(last_component(path))) return path;
+    std::string full;
+    if (path.size() > 2 && (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/')) {
+        if (path[2] == '?' || path[2] == '.') return path;  // already a device or \\?\ path
+        full = "\\\\?\\UNC\\" + path.substr(2);
+    } else if (path.size() > 2 && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) {
+        full = "\\\\?\\" + path;
+    } else {
+        return path;  // not a full path
+    }
+    std::replace(full.begin(), full.end(), '/', '\\');
+    return full;
+}
+
+std::optional<std::string> system_full_path(const std::string& name) {
+    char buffer[MAX_PATH];
+    DWORD length = GetFullPathNameA(name.c_str(), sizeof buffer, buffer, nullptr);
+    // 0 is a failure; a result that does not fit comes back as the size it needs.
+    if (length == 0 || length > max_path_chars()) return std::nullopt;
+    return std::string(buffer, length);
+}
+
+std::optional<FileIdentity> identity_of(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (!GetFileInformationByHandle(handle, &info)) return std::nullopt;
+    return FileIdentity{info.dwVolumeSerialNumber,
+                        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+HANDLE stream_handle(std::FILE* stream) {
+    return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+}
 
 bool is_directory_attribute(DWORD attributes) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -100,11 +163,19 @@ std::optional<std::string> full_path(const std::string& name) {
     // "" is not a name to the system: it means the current directory,
     // exactly as "." does.
     std::string asked = name.empty() ? std::string(".") : name;
-    char buffer[MAX_PATH];
-    DWORD length = GetFullPathNameA(asked.c_str(), sizeof buffer, buffer, nullptr);
-    // 0 is a failure; a result that does not fit comes back as the size it needs.
-    if (length == 0 || length > max_path_chars()) return std::nullopt;
-    return std::string(buffer, length);
+    std::string last = last_component(asked);
+    if (!is_dos_device_name(last)) return system_full_path(asked);
+    // The system resolves nul.001 to the device (\\.\nul): the directory is
+    // resolved alone, and the name stays a name in it.
+    PathParts parts = split_path(asked);
+    std::optional<std::string> directory =
+        system_full_path(parts.drive + (parts.directory.empty() ? std::string(".") : parts.directory));
+    if (!directory) return std::nullopt;
+    std::string result = *directory;
+    if (result.back() != '\\' && result.back() != '/') result += '\\';
+    result += last;
+    if (result.size() > max_path_chars()) return std::nullopt;
+    return result;
 }
 
 PathParts split_path(const std::string& path) {
@@ -141,7 +212,7 @@ PathParts split_path(const std::string& path) {
 bool list_matches(const std::string& pattern,
                   const std::function<bool(const DirEntry&)>& visit) {
     WIN32_FIND_DATAA found {};
-    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    HANDLE search = FindFirstFileA(system_path(pattern).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return false;
     while (visit(entry_of(found)) && FindNextFileA(search, &found)) {
     }
@@ -151,16 +222,35 @@ bool list_matches(const std::string& pattern,
 
 std::optional<DirEntry> find_entry(const std::string& path) {
     WIN32_FIND_DATAA found {};
-    HANDLE search = FindFirstFileA(path.c_str(), &found);
+    HANDLE search = FindFirstFileA(system_path(path).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return std::nullopt;
     FindClose(search);
     return entry_of(found);
 }
 
+// ---- file identity -------------------------------------------------------------
+
+std::optional<FileIdentity> file_identity(const std::string& path) {
+    // No access asked, and every other opener let be: only the file's
+    // information is read.
+    HANDLE handle = CreateFileA(system_path(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::optional<FileIdentity> identity = GetFileType(handle) == FILE_TYPE_DISK ? identity_of(handle) : std::nullopt;
+    CloseHandle(handle);
+    return identity;
+}
+
+std::optional<FileIdentity> stream_identity(std::FILE* stream) {
+    HANDLE handle = stream_handle(stream);
+    if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK) return std::nullopt;
+    return identity_of(handle);
+}
+
 // ---- input files -------------------------------------------------------------
 
 InputFile::InputFile(InputFile&& other) noexcept
-    : handle_(other.handle_), is_directory_(other.is_directory_) {
+    : handle_(other.handle_), is_directory_(other.is_directory_), is_regular_(other.is_regular_) {
     other.handle_ = kClosed;
 }
 
@@ -169,6 +259,7 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
         close();
         handle_ = other.handle_;
         is_directory_ = other.is_directory_;
+        is_regular_ = other.is_regular_;
         other.handle_ = kClosed;
     }
     return *this;
@@ -179,10 +270,19 @@ InputFile::~InputFile() { close(); }
 InputFile InputFile::open(const std::string& name) {
     static_assert(kClosed == -1, "the closed value must be INVALID_HANDLE_VALUE");
     InputFile file;
-    HANDLE handle = open_in_either_code_page(name);
+    HANDLE handle = open_in_either_code_page(system_path(name));
     if (handle == INVALID_HANDLE_VALUE) return file;
+    // A character device (NUL, a serial port) or a pipe has no contents of
+    // its own to hash, and may never end.
+    DWORD type = GetFileType(handle);
+    if (type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE) {
+        CloseHandle(handle);
+        return file;
+    }
+    LARGE_INTEGER size {};
     file.handle_ = as_value(handle);
     file.is_directory_ = handle_is_directory(handle);
+    file.is_regular_ = !file.is_directory_ && type == FILE_TYPE_DISK && GetFileSizeEx(handle, &size);
     return file;
 }
 
@@ -191,6 +291,12 @@ std::int64_t InputFile::read(void* buffer, std::uint32_t capacity) {
     DWORD count = 0;
     if (!ReadFile(as_handle(handle_), buffer, capacity, &count, nullptr)) return -1;
     return count;
+}
+
+std::optional<std::uint64_t> InputFile::regular_file_size() const {
+    LARGE_INTEGER size {};
+    if (!is_regular_ || !GetFileSizeEx(as_handle(handle_), &size)) return std::nullopt;
+    return static_cast<std::uint64_t>(size.QuadPart);
 }
 
 void InputFile::close() {
@@ -206,11 +312,81 @@ std::FILE* open_text_file(const std::string& name, const char* mode) {
         errno = EISDIR;
         return nullptr;
     }
-    return std::fopen(name.c_str(), mode);
+    if (std::string(mode) != "a+") return std::fopen(name.c_str(), mode);
+    // A report is opened for appending data only: the system then puts
+    // every write at the end of the file in one step, whoever else appends
+    // to it (the C library's "a+" seeks to the end and then writes, and a
+    // second writer can come between the two).
+    HANDLE handle = CreateFileA(name.c_str(), FILE_READ_DATA | FILE_APPEND_DATA | SYNCHRONIZE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = EACCES;
+        return nullptr;
+    }
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_APPEND | _O_TEXT);
+    if (fd < 0) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    std::FILE* file = _fdopen(fd, "a");
+    if (!file) _close(fd);
+    return file;
 }
 
 bool file_exists(const std::string& name) {
     return GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool is_character_device(std::FILE* stream) {
+    HANDLE handle = stream_handle(stream);
+    return handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_CHAR;
+}
+
+bool write_at_once(std::FILE* stream, std::string_view text) {
+    if (std::fflush(stream) != 0) return false;
+    HANDLE handle = stream_handle(stream);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    // The C library would write a text stream's CR LF in pieces of its
+    // buffer's size: the whole text is put in that form here instead.
+    std::string lines;
+    lines.reserve(text.size() + text.size() / 32);
+    for (char c : text) {
+        if (c == '\n') lines += '\r';
+        lines += c;
+    }
+    // Runs appending to one report take turns through a lock on one byte
+    // far past any end of file: the system's own append is one step on
+    // Windows, but not where Windows is emulated (Wine reads the size, then
+    // writes there).
+    OVERLAPPED turn {};
+    turn.OffsetHigh = 0x7FFFFFFF;
+    bool locked = GetFileType(handle) == FILE_TYPE_DISK &&
+                  LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &turn);
+    std::string_view left = lines;
+    bool written_whole = true;
+    while (!left.empty() && written_whole) {
+        DWORD written = 0;
+        DWORD count = static_cast<DWORD>(std::min<std::size_t>(left.size(), 1u << 30));
+        written_whole = WriteFile(handle, left.data(), count, &written, nullptr) && written > 0;
+        left.remove_prefix(written);
+    }
+    if (locked) UnlockFileEx(handle, 0, 1, 0, &turn);
+    return written_whole;
+}
+
+// ---- standard streams --------------------------------------------------------------
+
+void reopen_closed_standard_streams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        intptr_t handle = _get_osfhandle(fd);
+        if (handle != -1 && handle != -2) continue;  // -2: a stream with no console behind it
+        int null_device = _open("NUL", _O_RDWR);
+        if (null_device >= 0 && null_device != fd) {
+            _dup2(null_device, fd);
+            _close(null_device);
+        }
+    }
 }
 
 // ---- clocks and time zone --------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/platform.h"
 #include "verify/hashlog_line.h"
 #include "verify/recovery_batch.h"
 
@@ -25,6 +26,10 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
 
 HashLog::HashLog(std::FILE* stream) {
     if (!stream) return;
+    if (platform::is_character_device(stream)) {
+        load_ = Load::kCharacterDevice;
+        return;
+    }
     // A log that cannot be rewound (a pipe) is read from where it stands.
     if (std::fseek(stream, 0, SEEK_SET) != 0) std::clearerr(stream);
     std::vector<char> chunk(kReadChunk);

@@ -17,11 +17,13 @@ public:
     // endless input must not hold the run.
     static constexpr std::size_t kMaxBytes = std::size_t{64} << 20;
 
-    enum class Load { kWhole, kReadError, kTooLarge };
+    // kCharacterDevice: refused unread (/dev/zero, a terminal, NUL).
+    enum class Load { kWhole, kReadError, kTooLarge, kCharacterDevice };
 
     // Reads `stream` (opened in binary mode) to its end, from its start
     // where it can be rewound. A read error keeps the lines read whole
-    // before it; a log past kMaxBytes keeps none. A null stream has no lines.
+    // before it; a log past kMaxBytes keeps none, nor does a character
+    // device, which is not read at all. A null stream has no lines.
     explicit HashLog(std::FILE* stream);
 
     Load load() const { return load_; }

@@ -112,8 +112,11 @@ TEST(PathLimit, MergeSegmentPathPastTheLimitIsReportedAsUnopened) {
     ASSERT_EQ(chdir(here), 0);
     RunResult run = run_segmatch({"-m", pattern});
     std::string unopened = dir + "/i.0001";
-    EXPECT_EQ(run.out, "\n" + unopened + ": CAN'T OPEN\n\nINCOMPLETE: the final digests cover only the segments before " +
-                           unopened + "\n" + final_block(reference_digests_of({}), {}));
+    std::string order =
+        "\nWARNING: " + unopened + " before " + dir + "/i.001: extensions of different widths taken in text order\n";
+    EXPECT_EQ(run.out, "\n" + unopened + ": CAN'T OPEN\n" + order +
+                           "\nINCOMPLETE: the final digests cover only the segments before " + unopened + "\n" +
+                           final_block(reference_digests_of({}), {}));
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("\nCan't open " + unopened + "\n"), std::string::npos) << run.err;
 }
@@ -233,8 +236,17 @@ TEST(ManySegments, TenThousandInByteOrderWithTheirLogLines) {
             batch += command;
         }
     }
-    report += "FINAL MD5" + blanks(21) + " |  " + md5[kCount] + "\nFINAL SHA" + blanks(21) + " |  " +
+    // img.10000 sorts before img.1001: the first pair whose text order is
+    // not their order by width.
+    std::size_t wide = 0;
+    while (names[wide].size() <= names[wide + 1].size()) ++wide;
+    std::string order = "\nWARNING: " + shown_path(dir + "/" + names[wide]) + " before " +
+                        shown_path(dir + "/" + names[wide + 1]) +
+                        ": extensions of different widths taken in text order\n";
+    ASSERT_EQ(names[wide], "img.10000");
+    report += order + "FINAL MD5" + blanks(21) + " |  " + md5[kCount] + "\nFINAL SHA" + blanks(21) + " |  " +
               md5[kCount + 1] + "\n";
+    status.insert(status.find("\n            File Name:"), order);
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(run.out == text_stream(report)) << "the report differs";
     EXPECT_TRUE(mask_clock(run.err) == text_stream(status + status_tail())) << "the status table differs";

@@ -137,8 +137,15 @@ TEST(MergeMode, ExtensionsSortByBytesAndDirectoriesAreEmptySegments) {
     };
     lay_out(dir, sorted);
     RunResult run = run_segmatch(merge_args(dir + "/disk.*", kAllDigests));
-    EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(sorted)));
-    EXPECT_EQ(run.out, text_stream(expected_report(sorted, dir, "disk", kAllDigests)));
+    // The order is kept, and said to be text order on both streams.
+    std::string order = "\nWARNING: " + shown_path(dir + "/disk.1000") + " before " + shown_path(dir + "/disk.101") +
+                        ": extensions of different widths taken in text order\n";
+    std::string status = expected_status(sorted);
+    status.insert(status.find("\n            File Name:"), order);
+    std::string report = expected_report(sorted, dir, "disk", kAllDigests);
+    report.insert(report.find("\n CRC:       "), order);
+    EXPECT_EQ(mask_clock(run.err), text_stream(status));
+    EXPECT_EQ(run.out, text_stream(report));
     EXPECT_EQ(run.status, 0);
 }
 

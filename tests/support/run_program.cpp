@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +32,11 @@ std::vector<std::string> command_words(const std::vector<std::string>& args) {
     dup2(stdin_fd, 0);
     dup2(out_fd, 1);
     dup2(err_fd, 2);
+    for (int fd : options.closed_descriptors) close(fd);
+    if (options.open_files_limit > 0) {
+        rlimit limit{static_cast<rlim_t>(options.open_files_limit), static_cast<rlim_t>(options.open_files_limit)};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(127);
+    }
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(127);
     for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
     if (testing_windows_build()) setenv("WINEDEBUG", "-all", 1);
@@ -89,7 +96,16 @@ int stdin_for(const RunOptions& options) {
 
 bool testing_windows_build() { return env_or("SEGMATCH_TARGET", "") == "win32"; }
 
-RunResult run_segmatch(const std::vector<std::string>& args, const RunOptions& options) {
+namespace {
+
+// A child started with its output pipes, not yet waited for.
+struct StartedRun {
+    pid_t child = -1;
+    int out_fd = -1;
+    int err_fd = -1;
+};
+
+StartedRun start_segmatch(const std::vector<std::string>& args, const RunOptions& options) {
     std::vector<std::string> words = command_words(args);
     int out_pipe[2];
     int err_pipe[2];
@@ -105,10 +121,35 @@ RunResult run_segmatch(const std::vector<std::string>& args, const RunOptions& o
     close(stdin_fd);
     close(out_pipe[1]);
     close(err_pipe[1]);
+    return StartedRun{child, out_pipe[0], err_pipe[0]};
+}
+
+RunResult finish_segmatch(const StartedRun& started) {
     RunResult result;
-    int wait_status = collect(child, out_pipe[0], err_pipe[0], result);
+    int wait_status = collect(started.child, started.out_fd, started.err_fd, result);
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
     return result;
+}
+
+}  // namespace
+
+RunResult run_segmatch(const std::vector<std::string>& args, const RunOptions& options) {
+    return finish_segmatch(start_segmatch(args, options));
+}
+
+std::vector<RunResult> run_segmatch_together(const std::vector<std::vector<std::string>>& runs,
+                                             const RunOptions& options) {
+    // Every child is forked before any thread starts; each thread then only
+    // drains its child's pipes.
+    std::vector<StartedRun> started;
+    for (const std::vector<std::string>& args : runs) started.push_back(start_segmatch(args, options));
+    std::vector<RunResult> results(runs.size());
+    std::vector<std::thread> waiters;
+    for (std::size_t i = 0; i < started.size(); ++i) {
+        waiters.emplace_back([&, i] { results[i] = finish_segmatch(started[i]); });
+    }
+    for (std::thread& waiter : waiters) waiter.join();
+    return results;
 }
 
 std::string shown_path(const std::string& posix_path) {

@@ -18,9 +18,16 @@ struct RunOptions {
     std::string cwd;                          // "" keeps the test's own directory
     std::map<std::string, std::string> env;   // added to the environment
     std::string stdin_text;                   // "" means stdin is /dev/null
+    std::vector<int> closed_descriptors;      // standard descriptors closed at the start (its capture stays "")
+    int open_files_limit = 0;                 // the child's limit of open descriptors; 0 keeps the test's own
 };
 
 RunResult run_segmatch(const std::vector<std::string>& args, const RunOptions& options = {});
+
+// Several runs started together, each with its own words, and waited for
+// together: for runs that write to one file at the same time.
+std::vector<RunResult> run_segmatch_together(const std::vector<std::vector<std::string>>& runs,
+                                             const RunOptions& options = {});
 
 // True when the program under test is the Windows build.
 bool testing_windows_build();

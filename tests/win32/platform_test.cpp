@@ -217,6 +217,81 @@ TEST(InputFile, FileOpenForWritingElsewhereIsRefused) {
     EXPECT_TRUE(platform::InputFile::open(path).is_open());
 }
 
+// A DOS device name (nul.001 is NUL to the system) is a file like any other
+// once it is in a folder: made through the \\?\ form, it is found, opened
+// and read as the file, not as the device.
+TEST(InputFile, DosDeviceNamesOpenAsTheFilesSoNamed) {
+    std::string dir = make_temp_dir();
+    for (const std::string name : {"nul.001", "AUX.001", "com1.txt", "con", "lpt9.x.y", "prn .txt"}) {
+        SCOPED_TRACE(name);
+        write_bytes("\\\\?\\" + dir + name, name);
+        EXPECT_EQ(platform::full_path(dir + name), dir + name);
+        platform::InputFile file = platform::InputFile::open(dir + name);
+        ASSERT_TRUE(file.is_open());
+        EXPECT_EQ(file.regular_file_size(), name.size());
+        EXPECT_EQ(read_all(file), name);
+        std::optional<platform::DirEntry> entry = platform::find_entry(dir + name);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->name, name);
+        EXPECT_EQ(entry->size, name.size());
+        EXPECT_TRUE(platform::file_identity(dir + name));
+    }
+    std::vector<std::string> listed;
+    EXPECT_TRUE(platform::list_matches(dir + "nul.*", [&](const platform::DirEntry& entry) {
+        listed.push_back(entry.name);
+        return true;
+    }));
+    EXPECT_EQ(listed, std::vector<std::string>{"nul.001"});
+    // A relative name in such a form stays in the current folder.
+    char saved[MAX_PATH];
+    GetCurrentDirectoryA(sizeof saved, saved);
+    SetCurrentDirectoryA(dir.c_str());
+    EXPECT_EQ(platform::full_path("nul.001"), dir + "nul.001");
+    SetCurrentDirectoryA(saved);
+}
+
+// The devices themselves have no contents to hash and may never end.
+TEST(InputFile, CharacterDevicesAreRefused) {
+    for (const char* device : {"NUL", "\\\\.\\NUL"}) {
+        SCOPED_TRACE(device);
+        EXPECT_FALSE(platform::InputFile::open(device).is_open());
+    }
+    std::string dir = make_temp_dir();
+    write_bytes(dir + "plain.bin", std::string(1000, 'p'));
+    platform::InputFile file = platform::InputFile::open(dir + "plain.bin");
+    EXPECT_EQ(file.regular_file_size(), 1000u);
+    platform::InputFile directory = platform::InputFile::open(dir);
+    ASSERT_TRUE(directory.is_open());
+    EXPECT_EQ(directory.regular_file_size(), std::nullopt);
+}
+
+// ---- file identity ---------------------------------------------------------------
+
+TEST(FileIdentity, OneFileUnderEveryNameAndThroughItsStream) {
+    std::string dir = make_temp_dir();
+    write_bytes(dir + "a.txt", "a");
+    write_bytes(dir + "b.txt", "a");
+    ASSERT_TRUE(CreateHardLinkA((dir + "link.txt").c_str(), (dir + "a.txt").c_str(), nullptr));
+    std::optional<platform::FileIdentity> a = platform::file_identity(dir + "a.txt");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(platform::file_identity(dir + "A.TXT"), a);
+    EXPECT_EQ(platform::file_identity(dir + ".\\a.txt"), a);
+    EXPECT_EQ(platform::file_identity(dir + "link.txt"), a);
+    EXPECT_NE(platform::file_identity(dir + "b.txt"), a);
+    EXPECT_EQ(platform::file_identity(dir + "missing.txt"), std::nullopt);
+
+    std::FILE* stream = std::fopen((dir + "a.txt").c_str(), "a+");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(platform::stream_identity(stream), a);
+    EXPECT_FALSE(platform::is_character_device(stream));
+    std::fclose(stream);
+    std::FILE* null_device = std::fopen("NUL", "w");
+    ASSERT_NE(null_device, nullptr);
+    EXPECT_EQ(platform::stream_identity(null_device), std::nullopt);
+    EXPECT_TRUE(platform::is_character_device(null_device));
+    std::fclose(null_device);
+}
+
 // ---- directory listing -------------------------------------------------------
 
 std::set<std::string> names_matching(const std::string& pattern) {
@@ -350,6 +425,23 @@ TEST(TextFiles, ReportLinesEndInCrLfAndDirectoriesAreRefused) {
     EXPECT_FALSE(platform::file_exists(dir + "missing.txt"));
     EXPECT_EQ(platform::open_text_file(dir, "a+"), nullptr);
     EXPECT_EQ(platform::open_text_file(dir + "sub\\..", "rb"), nullptr);
+}
+
+// Two streams appending to one report: each text lands whole at the end of
+// the file, in CR LF lines, after whatever its own stream had buffered.
+TEST(TextFiles, WriteAtOnceAppendsCrLfTextAtTheEnd) {
+    std::string report = make_temp_dir() + "report.txt";
+    std::FILE* first = platform::open_text_file(report, "a+");
+    std::FILE* second = platform::open_text_file(report, "a+");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(platform::write_at_once(first, "one\n"));
+    EXPECT_TRUE(platform::write_at_once(second, "two\nlines\n"));
+    std::fputs("buffered ", first);
+    EXPECT_TRUE(platform::write_at_once(first, "three\n"));
+    std::fclose(first);
+    std::fclose(second);
+    EXPECT_EQ(read_bytes(report), "one\r\ntwo\r\nlines\r\nbuffered three\r\n");
 }
 
 // ---- clocks and time zone ------------------------------------------------------

@@ -1,0 +1,32 @@
+// The files a run writes or reads besides its inputs: the report, standard
+// error when it goes to a file, the hash log and the recovery batch. A
+// pattern may match them (a report in the folder it hashes), and a file
+// that changes while it is hashed, or is the record of the hashing itself,
+// must not pass for evidence.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "jobs/run_settings.h"
+#include "platform/platform.h"
+
+class OwnFiles {
+public:
+    // Takes the identity of each file that exists now.
+    OwnFiles(const RunSettings& settings, const RunOutput& out);
+
+    // True when `path` is one of the run's own files (by identity: another
+    // name of the same file counts too); says so on the status stream.
+    bool leave_out(const std::string& path, RunOutput& out) const;
+
+private:
+    struct OwnFile {
+        platform::FileIdentity identity;
+        const char* role;  // "report", "hash log", ...
+    };
+    void add(std::optional<platform::FileIdentity> identity, const char* role);
+
+    std::vector<OwnFile> files_;
+};
