@@ -143,6 +143,12 @@ time_group() {
     --export-csv "$bench_dir/results/$group.csv" "${args[@]}"
 }
 
+# A command run on a pseudo-terminal of 100 columns (script(1)), so that
+# standard error is a terminal unless the command sends it elsewhere.
+on_terminal() {
+  printf 'script -qec %s /dev/null' "$(quote "set -f; stty cols 100 rows 30; TERM=xterm $1")"
+}
+
 time_all_groups() {
   local s f segs six half small
   s=$(quote "$segmatch"); f=$(quote "$bench_dir/data.bin")
@@ -177,6 +183,14 @@ time_all_groups() {
   time_group merge-small-segments \
     "per-file (-f 512 MiB)" "$s -f $half" \
     "merge (-m 512 segments of 1 MiB)" "$s -m $small"
+  # The live progress: standard error on the terminal against /dev/null,
+  # both through the same wrapper.
+  time_group live-per-file \
+    "per-file (stderr /dev/null)" "$(on_terminal "$s -f $f 2>/dev/null")" \
+    "per-file (stderr a terminal)" "$(on_terminal "$s -f $f")"
+  time_group live-merge \
+    "merge (stderr /dev/null)" "$(on_terminal "$s -m $segs -o /dev/null 2>/dev/null")" \
+    "merge (stderr a terminal)" "$(on_terminal "$s -m $segs -o /dev/null")"
 }
 
 # Prints a group's medians. With "peers", the ratios are first row / this row
@@ -192,7 +206,7 @@ print_group() {
       if (NR == 2) { base = $4; base_cpu = $5 + $6 }
     }
     END {
-      head = kind == "peers" ? "segmatch/peer" : "mode/per-file"
+      head = kind == "peers" ? "segmatch/peer" : kind == "modes" ? "mode/per-file" : "row/first row"
       printf "\n%s\n", group
       printf "  %-34s %9s %9s %7s %14s %10s\n", "command", "median s", "cpu s", "MiB/s",
              head, "cpu ratio"
@@ -223,7 +237,7 @@ warn_if_busy() {
       if (slow != "")
         printf "\nWARNING: the machine was busy, these commands waited for a core:\n%s" \
                "the wall ratios are unreliable; rerun when the machine is idle.\n", slow }' \
-    "$bench_dir"/results/{md5-sha1,all-six,modes-md5-sha1,modes-all-six,merge-small-segments}.csv
+    "$bench_dir"/results/{md5-sha1,all-six,modes-md5-sha1,modes-all-six,merge-small-segments,live-per-file,live-merge}.csv
 }
 
 # One tracked target, decided by the wall or the CPU ratio (the last
@@ -275,6 +289,8 @@ print_summary() {
   print_group modes-md5-sha1 modes
   print_group modes-all-six modes
   print_group merge-small-segments modes
+  print_group live-per-file live
+  print_group live-merge live
 
   local two="rhash --md5 --sha1" six="segmatch -C -256 -384 -512 -f"
   warn_if_busy

@@ -45,7 +45,9 @@ void open_hash_log(const std::string& path, OpenFiles& files, RunOutput& out) {
     files.log.reset();
     std::FILE* stream = platform::file_exists(path) ? platform::open_text_file(path, "rb") : nullptr;
     if (!stream) {
-        std::printf("\nCan't open verify file %s", escaped_name(path).c_str());
+        // No line end: the cursor of a terminal stays after the text.
+        int width = std::printf("\nCan't open verify file %s", escaped_name(path).c_str()) - 1;
+        out.cursor_column = std::max(out.cursor_column, static_cast<std::size_t>(std::max(width, 0)));
         std::fflush(stdout);
         pause_seconds(3);
         return;

@@ -1,5 +1,6 @@
 #include "jobs/feeder.h"
 
+#include "jobs/live_line.h"
 #include "jobs/pipeline.h"
 #include "platform/platform.h"
 
@@ -17,8 +18,8 @@ void set_hashing_threads(HashingThreads plan) { installed_plan() = plan; }
 
 HashingThreads hashing_threads() { return installed_plan(); }
 
-StreamFeeder::StreamFeeder(DigestChoice choice)
-    : run_(choice), plan_(installed_plan()), read_buffer_(new std::uint8_t[kChunkSize]) {
+StreamFeeder::StreamFeeder(DigestChoice choice, LiveLine* live)
+    : run_(choice), plan_(installed_plan()), read_buffer_(new std::uint8_t[kChunkSize]), live_(live) {
     if (plan_.threads == 0) plan_.threads = platform::usable_processor_count();
 }
 
@@ -58,12 +59,20 @@ void StreamFeeder::feed(const std::uint8_t* chunk, std::uint32_t length) {
 }
 
 bool StreamFeeder::hash_input(Input& input) {
+    if (live_) live_->start(input.size_at_open.value_or(0));
+    bool whole = read_to_end(input);
+    if (live_) live_->end();
+    return whole;
+}
+
+bool StreamFeeder::read_to_end(Input& input) {
     for (;;) {
         std::uint8_t* buffer = buffer_for_next_read();
         ChunkRead chunk = read_chunk(input, buffer, kChunkSize);
         if (chunk.failed) return false;
         if (chunk.count == 0) return true;
         feed(buffer, chunk.count);
+        if (live_) live_->advance(chunk.count);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "jobs/input.h"
 
 class EnginePipeline;
+class LiveLine;
 
 // How the jobs spread hashing over threads. The program runs with the
 // default; tests, and the test build that keeps to one thread, set their own.
@@ -25,7 +26,8 @@ HashingThreads hashing_threads();
 // The digests of a job's streams, and the reads that feed them.
 class StreamFeeder {
 public:
-    explicit StreamFeeder(DigestChoice choice);
+    // `live`, when given, is told of every input and every chunk read.
+    explicit StreamFeeder(DigestChoice choice, LiveLine* live = nullptr);
     // Waits for the engines and stops any workers: no thread outlives the job.
     ~StreamFeeder();
     StreamFeeder(const StreamFeeder&) = delete;
@@ -33,7 +35,7 @@ public:
 
     // Reads `input` to its end into the engines. Returns false when a read
     // failed (input.offset then tells where); the engines have the bytes
-    // before it.
+    // before it. The live line is gone again when it returns.
     bool hash_input(Input& input);
     // Feeds one chunk that stays unchanged until finish() (fill mode hands
     // the same filled buffer every time).
@@ -52,6 +54,7 @@ private:
     EnginePipeline* pipeline_for_next_chunk();
     std::uint8_t* buffer_for_next_read();
     void feed(const std::uint8_t* chunk, std::uint32_t length);
+    bool read_to_end(Input& input);
 
     DigestRun run_;
     HashingThreads plan_;
@@ -59,4 +62,5 @@ private:
     std::uint64_t stream_chunks_ = 0;
     bool pipeline_refused_ = false;
     std::unique_ptr<EnginePipeline> pipeline_;
+    LiveLine* live_;
 };

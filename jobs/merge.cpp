@@ -7,6 +7,7 @@
 #include "jobs/exit_status.h"
 #include "jobs/feeder.h"
 #include "jobs/jobs.h"
+#include "jobs/live_line.h"
 #include "jobs/own_files.h"
 #include "jobs/report.h"
 #include "platform/platform.h"
@@ -45,7 +46,9 @@ struct SegmentFile {
 // The matches of the pattern but the run's own files, in the order of their
 // extensions: plain byte order, no numeric reading, no case folding (.10
 // before .9). Matches that share one extension follow each other by name.
-std::vector<SegmentFile> list_segments(const std::string& pattern, const OwnFiles& own_files, RunOutput& out) {
+// `bytes` gets the sum of their sizes.
+std::vector<SegmentFile> list_segments(const std::string& pattern, const OwnFiles& own_files, RunOutput& out,
+                                       std::uint64_t& bytes) {
     platform::PathParts parts = platform::split_path(pattern);
     std::string directory = parts.drive + parts.directory;
     std::vector<SegmentFile> segments;
@@ -53,6 +56,7 @@ std::vector<SegmentFile> list_segments(const std::string& pattern, const OwnFile
         std::string path = directory + entry.name;
         if (!own_files.leave_out(path, out)) {
             segments.push_back(SegmentFile{entry.name, path, platform::split_path(entry.name).extension});
+            bytes += entry.size;
         }
         return true;
     });
@@ -182,15 +186,18 @@ int merge_segments(const RunSettings& settings, RunOutput& out, const HashLog* l
     } else if (!log && !settings.verify_path.empty()) {
         progress.unread_log = settings.verify_path;
     }
-    StreamFeeder feeder(digest_choice(settings, true));
+    LiveLine live(out);
+    StreamFeeder feeder(digest_choice(settings, true), &live);
     const std::string& pattern = settings.pattern_path;
-    std::vector<SegmentFile> files = list_segments(pattern, OwnFiles(settings, out), out);
+    std::uint64_t image_bytes = 0;
+    std::vector<SegmentFile> files = list_segments(pattern, OwnFiles(settings, out), out, image_bytes);
     if (files.empty()) {
         report_no_match(out, pattern);
         return kExitIncomplete;
     }
     progress.order_warnings = order_warnings(files, progress.shared_extension);
     write_table_header(out, files.size(), progress.order_warnings);
+    live.follow_image(image_bytes);
 
     RecoveryRequest recovery{settings.recovery_on != 0, settings.recovery_name};
     int remaining = static_cast<int>(files.size());

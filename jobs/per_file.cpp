@@ -2,6 +2,7 @@
 #include "jobs/exit_status.h"
 #include "jobs/feeder.h"
 #include "jobs/jobs.h"
+#include "jobs/live_line.h"
 #include "jobs/own_files.h"
 #include "jobs/report.h"
 
@@ -30,7 +31,8 @@ int hash_matching_files(const RunSettings& settings, RunOutput& out) {
     platform::PathParts parts = platform::split_path(pattern);
     std::string prefix = parts.drive + parts.directory;
     OwnFiles own_files(settings, out);
-    StreamFeeder feeder(digest_choice(settings, false));
+    LiveLine live(out);
+    StreamFeeder feeder(digest_choice(settings, false), &live);
     int status = kExitSuccess;
     bool matched = false;  // a match that is not one of the run's own files
     platform::list_matches(pattern, [&](const platform::DirEntry& entry) {

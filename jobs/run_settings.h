@@ -36,4 +36,8 @@ struct RunOutput {
     std::FILE* report = stdout;
     std::FILE* status = stderr;
     bool report_failed = false;  // some text did not reach the report
+    // The column a terminal's cursor may have been left in by what the run
+    // wrote before its mode began (a note that ends without a line end);
+    // live progress on the cursor's row starts no further left.
+    std::size_t cursor_column = 0;
 };

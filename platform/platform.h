@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -81,7 +82,6 @@ public:
     // nullopt-like empty object on failure; see is_open().
     static InputFile open(const std::string& name);
     bool is_open() const { return handle_ != kClosed; }
-
     // One system read of up to `capacity` bytes. Returns the count read
     // (0 at end of file), or -1 when the read failed.
     std::int64_t read(void* buffer, std::uint32_t capacity);
@@ -149,6 +149,36 @@ ZoneInfo read_time_zone();
 // ---- console -----------------------------------------------------------------
 
 void clear_console();
+
+// The terminal (a console on Windows) that a stream writes to, for live text
+// that is taken away again before the program writes its own. The text is
+// ASCII, one column a character, and is kept off the last column of a row.
+// Whatever standard output holds is written out first; every call leaves
+// the cursor where it found it.
+class Terminal {
+public:
+    // nullopt unless `stream` writes to a terminal that takes cursor moves
+    // (on POSIX not one whose TERM is dumb or unset).
+    static std::optional<Terminal> of(std::FILE* stream);
+
+    // Columns a row, as the terminal has them now; 0 when it cannot say.
+    std::size_t columns() const;
+
+    // `text` from the cursor on, the rest of the row blanked.
+    void show_at_cursor(const std::string& text) const;
+    // Blanks the cursor's row from the cursor on.
+    void clear_at_cursor() const;
+    // `rows` on the rows under the cursor's row, each blanked to its end.
+    // Rows the screen lacks are made the way a line end makes them, by
+    // scrolling.
+    void show_below(const std::vector<std::string>& rows) const;
+    // Blanks `count` rows under the cursor's row.
+    void clear_below(std::size_t count) const;
+
+private:
+    explicit Terminal(std::FILE* stream) : stream_(stream) {}
+    std::FILE* stream_;
+};
 
 // ---- processors ----------------------------------------------------------------
 

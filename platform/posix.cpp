@@ -6,6 +6,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@
 #include <dirent.h>
 #include <sched.h>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -357,6 +359,67 @@ void clear_console() {
         std::fputs("\033[H\033[2J", stdout);
         std::fflush(stdout);
     }
+}
+
+// The terminal is driven with what every terminal since the VT100 takes:
+// ESC 7 and ESC 8 save and restore the cursor, ESC D moves it down a row in
+// its column (scrolling at the foot of the screen, as a line end does),
+// CSI n A/B move it up and down, CSI K blanks the row from the cursor on
+// and CSI 2K the whole row.
+namespace {
+
+constexpr const char* kSaveCursor = "\033" "7";
+constexpr const char* kRestoreCursor = "\033" "8";
+constexpr const char* kDownOrScroll = "\033" "D";
+constexpr const char* kBlankToRowEnd = "\033[K";
+
+std::string csi(std::size_t count, char command) { return "\033[" + std::to_string(count) + command; }
+
+void write_controls(std::FILE* stream, const std::string& text) {
+    std::fflush(stdout);
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
+}  // namespace
+
+std::optional<Terminal> Terminal::of(std::FILE* stream) {
+    int fd = fileno(stream);
+    const char* term = std::getenv("TERM");
+    if (fd < 0 || !isatty(fd) || !term || !*term || std::strcmp(term, "dumb") == 0) return std::nullopt;
+    Terminal terminal(stream);
+    if (terminal.columns() == 0) return std::nullopt;
+    return terminal;
+}
+
+std::size_t Terminal::columns() const {
+    winsize size {};
+    if (ioctl(fileno(stream_), TIOCGWINSZ, &size) != 0) return 0;
+    return size.ws_col;
+}
+
+void Terminal::show_at_cursor(const std::string& text) const {
+    write_controls(stream_, kSaveCursor + text + kBlankToRowEnd + kRestoreCursor);
+}
+
+void Terminal::clear_at_cursor() const { write_controls(stream_, kBlankToRowEnd); }
+
+void Terminal::show_below(const std::vector<std::string>& rows) const {
+    if (rows.empty()) return;
+    // The rows are made first and the cursor saved after, since a scroll
+    // would move its row out from under a saved position.
+    std::string text;
+    for (std::size_t row = 0; row < rows.size(); ++row) text += kDownOrScroll;
+    text += csi(rows.size(), 'A') + kSaveCursor;
+    for (const std::string& row : rows) text += "\r\n" + row + kBlankToRowEnd;
+    write_controls(stream_, text + kRestoreCursor);
+}
+
+void Terminal::clear_below(std::size_t count) const {
+    if (count == 0) return;
+    std::string text;
+    for (std::size_t row = 0; row < count; ++row) text += "\033[B\033[2K";
+    write_controls(stream_, text + csi(count, 'A'));
 }
 
 // ---- processors --------------------------------------------------------------------

@@ -85,6 +85,12 @@ bool is_directory_attribute(DWORD attributes) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+bool handle_is_directory(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION info {};
+    return GetFileInformationByHandle(handle, &info) != FALSE &&
+           is_directory_attribute(info.dwFileAttributes);
+}
+
 DirEntry entry_of(const WIN32_FIND_DATAA& found) {
     DirEntry entry;
     entry.name = found.cFileName;
@@ -116,13 +122,6 @@ HANDLE open_in_either_code_page(const std::string& name) {
     handle = create_for_reading(name);
     if (was_ansi) SetFileApisToANSI();
     return handle;
-}
-
-// ReadFile fails on a directory handle; a directory reads as empty instead.
-bool handle_is_directory(HANDLE handle) {
-    BY_HANDLE_FILE_INFORMATION info {};
-    return GetFileInformationByHandle(handle, &info) != FALSE &&
-           is_directory_attribute(info.dwFileAttributes);
 }
 
 // A zone name of the system's zone record as narrow text in the ANSI code page.
@@ -423,6 +422,83 @@ void clear_console() {
     std::fflush(stdout);
     if (std::system("cls") != 0) {
         // No console to clear: nothing to do.
+    }
+}
+
+// The console is driven through its own calls, which every Windows console
+// takes (and Windows Terminal, through its console host): the text is put
+// into the screen buffer at a place, and the cursor is moved only to come
+// back from line ends.
+namespace {
+
+HANDLE console_of(std::FILE* stream) {
+    int fd = _fileno(stream);
+    return fd < 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+}
+
+bool read_console(HANDLE console, CONSOLE_SCREEN_BUFFER_INFO& info) {
+    return console != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(console, &info) != FALSE;
+}
+
+// `text` at `at`, and blanks from its end to the end of the row.
+void put_row_text(HANDLE console, const CONSOLE_SCREEN_BUFFER_INFO& info, const std::string& text, COORD at) {
+    DWORD done = 0;
+    WriteConsoleOutputCharacterA(console, text.data(), static_cast<DWORD>(text.size()), at, &done);
+    auto end = static_cast<SHORT>(at.X + text.size());
+    if (end >= info.dwSize.X) return;
+    FillConsoleOutputCharacterA(console, ' ', static_cast<DWORD>(info.dwSize.X - end), COORD{end, at.Y}, &done);
+}
+
+}  // namespace
+
+std::optional<Terminal> Terminal::of(std::FILE* stream) {
+    CONSOLE_SCREEN_BUFFER_INFO info {};
+    if (!read_console(console_of(stream), info)) return std::nullopt;
+    return Terminal(stream);
+}
+
+std::size_t Terminal::columns() const {
+    CONSOLE_SCREEN_BUFFER_INFO info {};
+    if (!read_console(console_of(stream_), info) || info.dwSize.X <= 0) return 0;
+    return static_cast<std::size_t>(info.dwSize.X);
+}
+
+void Terminal::show_at_cursor(const std::string& text) const {
+    std::fflush(stdout);
+    std::fflush(stream_);
+    HANDLE console = console_of(stream_);
+    CONSOLE_SCREEN_BUFFER_INFO info {};
+    if (read_console(console, info)) put_row_text(console, info, text, info.dwCursorPosition);
+}
+
+void Terminal::clear_at_cursor() const { show_at_cursor(""); }
+
+void Terminal::show_below(const std::vector<std::string>& rows) const {
+    std::fflush(stdout);
+    std::fflush(stream_);
+    HANDLE console = console_of(stream_);
+    CONSOLE_SCREEN_BUFFER_INFO before {};
+    if (rows.empty() || !read_console(console, before)) return;
+    // Line ends make the rows (scrolling the buffer at its foot, as the
+    // program's own next ones would); the cursor then goes back up.
+    std::fputs(std::string(rows.size(), '\n').c_str(), stream_);
+    std::fflush(stream_);
+    CONSOLE_SCREEN_BUFFER_INFO after {};
+    if (!read_console(console, after)) return;
+    SHORT row = static_cast<SHORT>(after.dwCursorPosition.Y - rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        put_row_text(console, after, rows[i], COORD{0, static_cast<SHORT>(row + 1 + i)});
+    }
+    SetConsoleCursorPosition(console, COORD{before.dwCursorPosition.X, row});
+}
+
+void Terminal::clear_below(std::size_t count) const {
+    HANDLE console = console_of(stream_);
+    CONSOLE_SCREEN_BUFFER_INFO info {};
+    if (!read_console(console, info)) return;
+    int last = std::min<int>(info.dwCursorPosition.Y + static_cast<int>(count), info.dwSize.Y - 1);
+    for (int row = info.dwCursorPosition.Y + 1; row <= last; ++row) {
+        put_row_text(console, info, "", COORD{0, static_cast<SHORT>(row)});
     }
 }
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <regex>
 #include <string>
 
 #include "tests/support/reference.h"
@@ -38,6 +40,90 @@ TEST_F(Terminal, UsageScreenClearKeepsTheHistory) {
     std::string history = pane.history();
     EXPECT_NE(history.find("\n1001\n1002\n"), std::string::npos) << history;
     EXPECT_NE(history.find("segmatch: unknown option -x\n"), std::string::npos) << history;
+}
+
+// ---- live progress ------------------------------------------------------------
+
+// Multi-gigabyte sparse inputs, so that a run lasts seconds: one file for
+// per-file mode and three segments for merge mode.
+class LiveProgress : public Terminal {
+protected:
+    void SetUp() override {
+        Terminal::SetUp();
+        if (IsSkipped()) return;
+        dir_ = make_temp_dir();
+        std::filesystem::resize_file(make_empty(dir_ + "/disk.dd"), std::uint64_t{2} << 30);
+        for (const char* extension : {".001", ".002", ".003"}) {
+            std::filesystem::resize_file(make_empty(dir_ + "/image" + extension), std::uint64_t{512} << 20);
+        }
+        // One script for both runs, so that the two command lines differ in
+        // one word alone: "live" leaves standard error on the terminal,
+        // "pipe" sends both streams through cat, which the program cannot
+        // tell from a file.
+        write_text(dir_ + "/run", "cd " + dir_ + " || exit 1\n" +
+                                      "if [ \"$1\" = pipe ]; then shift; " + program() + " \"$@\" 2>&1 | cat; " +
+                                      "else shift; " + program() + " \"$@\"; fi\n");
+    }
+    void TearDown() override {
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    }
+
+    static std::string make_empty(const std::string& path) {
+        write_text(path, "");
+        return path;
+    }
+
+    // The whole pane, history included, after `arguments` ran with standard
+    // error as `how` ("live" or "pipe"), under a screenful of earlier output
+    // so that the run scrolls; `during` gets a screen seen while it ran
+    // that shows a rate.
+    std::string run_in_pane(const std::string& how, const std::string& arguments, std::string* during = nullptr) {
+        TerminalPane pane(90, 12);
+        pane.run("seq 1 30");
+        pane.wait_for_end();
+        pane.run("sh " + dir_ + "/run " + how + " " + arguments);
+        if (during) {
+            *during = pane.wait_for([](const std::string& screen) { return screen.find("MB/s") != std::string::npos; });
+        }
+        return pane.wait_for_end(std::chrono::minutes(5));
+    }
+
+    // The same text whichever way standard error went, and whatever the
+    // clock said.
+    static std::string masked(std::string text) {
+        text = std::regex_replace(text, std::regex(" (live|pipe) "), " HOW ");
+        return std::regex_replace(text, std::regex("[0-9]+ mins\\. [0-9]+ secs\\."), "# mins. ## secs.");
+    }
+
+    std::string dir_;
+};
+
+// While the run goes the pane shows its percent and rate; once it is over,
+// the pane holds, column for column and line for line, what the same run
+// leaves when standard error is not a terminal.
+TEST_F(LiveProgress, ScreenAfterTheRunIsTheOneWithoutIt) {
+    struct Case {
+        const char* what;
+        std::string arguments;
+        std::vector<std::string> shown;  // on the screen while it runs
+    };
+    const Case cases[] = {
+        // The hash log's note leaves the cursor in the middle of its row.
+        {"per-file mode after a note, report on the terminal", "-v missing.log -f disk.dd", {"% ", " left"}},
+        {"merge mode, report to a file", "-m 'image.*' -o report.txt",
+         {"\n segment ", " of 536,870,912 bytes", "\n image   ", " of 1,610,612,736 bytes", " left"}},
+        {"merge mode, report on the terminal", "-m 'image.*' -C", {"\n segment ", "\n image   "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string during;
+        std::string live = run_in_pane("live", c.arguments, &during);
+        for (const std::string& text : c.shown) EXPECT_NE(during.find(text), std::string::npos) << text << "\n" << during;
+        std::string piped = run_in_pane("pipe", c.arguments);
+        EXPECT_EQ(piped.find("MB/s"), std::string::npos) << piped;
+        EXPECT_NE(piped.find(" File: "), std::string::npos) << piped;
+        EXPECT_EQ(masked(live), masked(piped));
+    }
 }
 
 }  // namespace

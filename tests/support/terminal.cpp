@@ -28,12 +28,31 @@ std::string output_of(const std::string& command) {
 // The prompt the pane's shell shows; a command's end is seen by its return.
 constexpr const char* kPrompt = "READY$ ";
 
+// Rows that begin with the prompt, typed commands after it or not.
+std::size_t prompt_rows(const std::string& text) {
+    std::size_t count = 0;
+    for (std::size_t row = 0; row < text.size();) {
+        if (text.compare(row, 6, kPrompt, 6) == 0) ++count;
+        std::size_t end = text.find('\n', row);
+        if (end == std::string::npos) break;
+        row = end + 1;
+    }
+    return count;
+}
+
+// Each pane's tmux server its own socket: a server that was just told to
+// end may still hold its socket while the next pane starts.
+std::string next_socket_name() {
+    static int panes = 0;
+    return "segmatch-test-" + std::to_string(::getpid()) + "-" + std::to_string(++panes);
+}
+
 }  // namespace
 
 bool TerminalPane::available() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
 TerminalPane::TerminalPane(int columns, int rows)
-    : socket_("segmatch-test-" + std::to_string(::getpid()) + "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this))) {
+    : socket_(next_socket_name()) {
     tmux("new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
          " " + quoted("env -i PATH=/usr/bin:/bin TERM=xterm-256color PS1='" + std::string(kPrompt) + "' sh"));
     tmux("set-option -g history-limit 5000");
@@ -47,6 +66,7 @@ std::string TerminalPane::tmux(const std::string& arguments) const {
 }
 
 void TerminalPane::run(const std::string& command) {
+    prompts_before_run_ = prompt_rows(history());
     tmux("send-keys -l " + quoted(command));
     tmux("send-keys Enter");
 }
@@ -64,6 +84,18 @@ std::string TerminalPane::wait_for(const std::function<bool(const std::string&)>
     while (!done(text) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         text = screen();
+    }
+    return text;
+}
+
+std::string TerminalPane::wait_for_end(std::chrono::milliseconds limit) const {
+    // The row the command was typed on keeps its prompt, so its end is the
+    // first prompt row beyond those that stood before it was typed.
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    std::string text = history();
+    while (prompt_rows(text) <= prompts_before_run_ && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        text = history();
     }
     return text;
 }

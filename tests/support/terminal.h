@@ -19,6 +19,9 @@ public:
 
     // Types `command` and Enter into the shell.
     void run(const std::string& command);
+    // Waits until the command last given to run() has ended and the shell's
+    // prompt is back after it; the history then.
+    std::string wait_for_end(std::chrono::milliseconds limit = std::chrono::seconds(60)) const;
     // Types `keys` as they are (no Enter).
     void type(const std::string& keys);
 
@@ -36,4 +39,5 @@ public:
 private:
     std::string tmux(const std::string& arguments) const;
     std::string socket_;
+    std::size_t prompts_before_run_ = 0;
 };

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include "platform/platform.h"
@@ -191,6 +193,8 @@ TEST(InputFile, OneReadPerChunkUpToTheCapacity) {
     write_bytes(dir + "big.bin", std::string(65537, 'z'));
     platform::InputFile file = platform::InputFile::open(dir + "big.bin");
     ASSERT_TRUE(file.is_open());
+    EXPECT_EQ(file.regular_file_size(), 65537u);
+    EXPECT_EQ(platform::InputFile::open(dir).regular_file_size(), std::nullopt) << "a directory has no size to tell";
     std::vector<char> buffer(65536);
     EXPECT_EQ(file.read(buffer.data(), 65536), 65536);
     EXPECT_EQ(file.read(buffer.data(), 65536), 1);
@@ -442,6 +446,124 @@ TEST(TextFiles, WriteAtOnceAppendsCrLfTextAtTheEnd) {
     std::fclose(first);
     std::fclose(second);
     EXPECT_EQ(read_bytes(report), "one\r\ntwo\r\nlines\r\nbuffered three\r\n");
+}
+
+// ---- console -----------------------------------------------------------------
+
+// A screen buffer of the process's console, written through a text stream
+// the way the program writes standard error. The process needs a console:
+// the test suite runs these tests a second time under a pseudo-terminal,
+// where Wine gives it one.
+class ConsoleBuffer {
+public:
+    ConsoleBuffer() {
+        handle_ = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                            CONSOLE_TEXTMODE_BUFFER, nullptr);
+        if (handle_ == INVALID_HANDLE_VALUE) return;
+        stream_ = _fdopen(_open_osfhandle(reinterpret_cast<intptr_t>(handle_), _O_TEXT), "w");
+        std::setvbuf(stream_, nullptr, _IONBF, 0);
+    }
+    ~ConsoleBuffer() {
+        if (stream_) std::fclose(stream_);
+    }
+    bool exists() const { return stream_ != nullptr; }
+    std::FILE* stream() const { return stream_; }
+
+    CONSOLE_SCREEN_BUFFER_INFO info() const {
+        CONSOLE_SCREEN_BUFFER_INFO info {};
+        GetConsoleScreenBufferInfo(handle_, &info);
+        return info;
+    }
+    // Every cell of the buffer, a row a line, and where the cursor stands.
+    std::string contents() const {
+        CONSOLE_SCREEN_BUFFER_INFO now = info();
+        std::string text;
+        for (SHORT row = 0; row < now.dwSize.Y; ++row) {
+            std::string cells(static_cast<std::size_t>(now.dwSize.X), '?');
+            DWORD read = 0;
+            ReadConsoleOutputCharacterA(handle_, cells.data(), now.dwSize.X, COORD{0, row}, &read);
+            text += cells + "\n";
+        }
+        return text + "cursor " + std::to_string(now.dwCursorPosition.X) + "," +
+               std::to_string(now.dwCursorPosition.Y) + "\n";
+    }
+
+private:
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    std::FILE* stream_ = nullptr;
+};
+
+class Console : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (live_.exists() && plain_.exists()) return;
+        // The run under a pseudo-terminal says so, and must not pass by skipping.
+        if (std::getenv("SEGMATCH_EXPECT_CONSOLE")) FAIL() << "no console under a terminal";
+        GTEST_SKIP() << "no console: run under a terminal";
+    }
+    // The same text into both buffers, the way the program writes it.
+    void write_both(const std::string& text) {
+        std::fputs(text.c_str(), live_.stream());
+        std::fputs(text.c_str(), plain_.stream());
+    }
+    ConsoleBuffer live_;   // gets the live text as well
+    ConsoleBuffer plain_;  // the program's text alone
+};
+
+TEST_F(Console, OnlyAConsoleIsATerminal) {
+    ASSERT_TRUE(platform::Terminal::of(live_.stream()).has_value());
+    EXPECT_EQ(platform::Terminal::of(live_.stream())->columns(), static_cast<std::size_t>(live_.info().dwSize.X));
+    std::FILE* file = std::tmpfile();
+    EXPECT_FALSE(platform::Terminal::of(file).has_value());
+    std::fclose(file);
+}
+
+// Text at the cursor, and blanked again: the cursor never moves, and the
+// buffer ends as the one that never had it.
+TEST_F(Console, TextAtTheCursorLeavesNothingBehind) {
+    std::optional<platform::Terminal> terminal = platform::Terminal::of(live_.stream());
+    ASSERT_TRUE(terminal);
+    write_both("\n Can't open verify file x.log");
+    CONSOLE_SCREEN_BUFFER_INFO before = live_.info();
+    terminal->show_at_cursor(" 37%  712 MB/s  0:03 left");
+    std::string shown = live_.contents();
+    EXPECT_NE(shown.find(" x.log 37%  712 MB/s  0:03 left   "), std::string::npos);
+    EXPECT_EQ(live_.info().dwCursorPosition.X, before.dwCursorPosition.X);
+    terminal->clear_at_cursor();
+    write_both("\n File: disk.dd\n");
+    EXPECT_EQ(live_.contents(), plain_.contents());
+}
+
+// Rows under a merge status row, at the foot of a full buffer and in the
+// middle of an empty one: after the program's own text has followed, both
+// buffers hold the same cells and the cursor stands in the same place.
+TEST_F(Console, RowsUnderTheStatusRowLeaveNothingBehind) {
+    std::optional<platform::Terminal> terminal = platform::Terminal::of(live_.stream());
+    ASSERT_TRUE(terminal);
+    const std::string back_to_start_time(27, '\b');
+    for (bool full : {false, true}) {
+        SCOPED_TRACE(full ? "foot of a full buffer" : "top of the buffer");
+        if (full) {
+            for (SHORT row = 0; row < live_.info().dwSize.Y; ++row) write_both("\nearlier text " + std::to_string(row));
+        }
+        for (int segment = 1; segment <= 2; ++segment) {
+            write_both("\n File:       image.00" + std::to_string(segment) +
+                       "     671,088,640    Sat Dec 12 17:27:02 2026" + back_to_start_time);
+            CONSOLE_SCREEN_BUFFER_INFO before = live_.info();
+            terminal->show_below({" segment 37%  712 MB/s", " image   12%  712 MB/s"});
+            terminal->show_below({" segment 38%  712 MB/s", " image   13%  712 MB/s"});
+            CONSOLE_SCREEN_BUFFER_INFO after = live_.info();
+            EXPECT_EQ(after.dwCursorPosition.X, before.dwCursorPosition.X);
+            std::string shown = live_.contents();
+            std::size_t status = shown.find("image.00" + std::to_string(segment) + " ");
+            ASSERT_NE(status, std::string::npos);
+            EXPECT_EQ(shown.compare(shown.find('\n', status) + 1, 23, " segment 38%  712 MB/s "), 0) << shown;
+            terminal->clear_below(2);
+            write_both("   0 mins. 05 secs.  " + std::string(segment == 1 ? "    1 file remains" : ""));
+        }
+        write_both("\b\b                 \n\n");
+        EXPECT_EQ(live_.contents(), plain_.contents());
+    }
 }
 
 // ---- clocks and time zone ------------------------------------------------------
