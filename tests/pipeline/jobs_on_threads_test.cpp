@@ -299,7 +299,8 @@ TEST_F(JobsOnThreads, WorkersStartOnlyPastTheFirstChunksAndWithMoreThanOneProces
     EXPECT_EQ(threads_for("long.bin"), alone) << "one thread: the plain loop only";
     set_hashing_threads({2, 4});
     EXPECT_EQ(threads_for("short.bin"), alone) << "four chunks: the plain loop only";
-    EXPECT_EQ(threads_for("long.bin"), alone + 2);
+    // One worker per engine of the two-thread plan (MD5 and SHA-1 may share one).
+    EXPECT_EQ(threads_for("long.bin"), alone + DigestRun(DigestChoice{}).engines_for(2).size());
 
     // By default the count of processors this process may use decides.
     set_hashing_threads({});

@@ -19,6 +19,8 @@ struct ReferenceDigests {
 };
 ReferenceDigests reference_digests_of_file(const std::string& path);
 ReferenceDigests reference_digests_of(const std::vector<std::uint8_t>& data);
+// All six digests of each input, from one run of python3.
+std::vector<ReferenceDigests> reference_digests_of_each(const std::vector<std::vector<std::uint8_t>>& inputs);
 
 // Deterministic pseudo-random bytes for test inputs.
 std::vector<std::uint8_t> pattern_bytes(std::size_t length, std::uint32_t seed);
