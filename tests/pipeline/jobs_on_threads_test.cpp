@@ -240,7 +240,11 @@ TEST_F(JobsOnThreads, MergeStressWithMismatchesAReadErrorAndAShortLog) {
     }
     EXPECT_NE(plain.report.find(final_md5_and_sha(reference_digests_of(stream))), std::string::npos) << plain.report;
     EXPECT_EQ(count_of(plain.batch, "sectgrab"), static_cast<std::size_t>(mismatches));
-    EXPECT_EQ(count_of(plain.status, "NOT IN HASHLOG"), 5u);
+    EXPECT_EQ(count_of(plain.status, "  NOT IN HASHLOG"), 5u);
+    std::string verdict = "Verified: " + std::to_string(kSegments - mismatches - 5) + " of " +
+                          std::to_string(kSegments) + " segments match the hash log, " + std::to_string(mismatches) +
+                          " MISMATCH, 5 NOT IN HASHLOG\n";
+    EXPECT_EQ(plain.status.substr(plain.status.size() - std::min(plain.status.size(), verdict.size())), verdict);
 }
 
 TEST_F(JobsOnThreads, MergeStopsAtASegmentThatCannotBeOpenedWhileTheWorkersRun) {
