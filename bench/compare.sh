@@ -8,9 +8,13 @@
 #
 # Environment:
 #   BENCH_DIR  scratch directory for the data (default ${TMPDIR:-/tmp}/segmatch-bench);
-#              about 2 GiB: the file and the same bytes split into 8 segments
+#              about 3 GiB: the file, the same bytes split into 8 segments, and its
+#              first half as one file and as 512 segments of 1 MiB
 #   RUNS       timed runs per command (default 5)
 #   WARMUP     untimed runs per command before them (default 1)
+#   ENGINE_BENCH  the engine benchmark program, for the SHA-384 + SHA-512 target
+#              (default build-bench/bench/engine_bench beside this script; skipped
+#              when it is not there)
 #
 # Every segmatch result is checked against rhash before anything is timed: a
 # fast wrong answer is not a result. The table shows medians of wall time and
@@ -27,6 +31,9 @@ warmup=${WARMUP:-1}
 
 readonly size=$((1 << 30))
 readonly segment_size=$((128 << 20))
+# Merge mode's many small segments: the first half of the file in 1 MiB pieces.
+readonly half_size=$((size / 2))
+readonly small_segment_size=$((1 << 20))
 readonly memory_target_kib=$((16 * 1024))
 # MD5 of the data file; the AES-CTR keystream below is the same everywhere.
 readonly data_md5=9a878cdd8271eebcb9759dbe8a7c7aa0
@@ -60,8 +67,18 @@ make_data() {
     mkdir -p "$bench_dir/segments"
     split -b "$segment_size" -d -a 3 --numeric-suffixes=1 "$file" "$bench_dir/segments/seg."
   fi
+  if [[ ! -f $bench_dir/half.bin || $(stat -c %s "$bench_dir/half.bin") -ne $half_size ]]; then
+    rm -rf "$bench_dir/small"
+    head -c "$half_size" "$file" >"$bench_dir/half.bin"
+  fi
+  local small=("$bench_dir"/small/seg.*)
+  if [[ ${#small[@]} -ne $((half_size / small_segment_size)) || ! -f ${small[0]} ]]; then
+    rm -rf "$bench_dir/small"
+    mkdir -p "$bench_dir/small"
+    split -b "$small_segment_size" -d -a 3 --numeric-suffixes=1 "$bench_dir/half.bin" "$bench_dir/small/seg."
+  fi
   echo "warming the page cache"
-  cat "$file" "$bench_dir"/segments/seg.* >/dev/null
+  cat "$file" "$bench_dir"/segments/seg.* "$bench_dir/half.bin" "$bench_dir"/small/seg.* >/dev/null
 }
 
 # Hex digests of segmatch's report, in report order, joined; segment lines
@@ -109,6 +126,8 @@ check_all_modes() {
   check_mode "fill all six" "$zero_six" "$segmatch" "${six[@]}" -t "$size"
   check_mode "merge MD5+SHA-1" "$(md5_sha1_of "$file_six")" "$segmatch" -m "$segs"
   check_mode "merge all six" "$file_six" "$segmatch" "${six[@]}" -m "$segs"
+  check_mode "merge 512 x 1 MiB" "$(md5_sha1_of "$(rhash_six <"$bench_dir/half.bin")")" \
+    "$segmatch" -m "$bench_dir/small/seg.*"
 }
 
 # Times one group with hyperfine. Arguments: group name, then name/command pairs;
@@ -131,12 +150,14 @@ on_terminal() {
 }
 
 time_all_groups() {
-  local s f segs six
+  local s f segs six half small
   s=$(quote "$segmatch"); f=$(quote "$bench_dir/data.bin")
   segs=$(quote "$bench_dir/segments/seg.*")
+  half=$(quote "$bench_dir/half.bin"); small=$(quote "$bench_dir/small/seg.*")
   six="-C -256 -384 -512"
   time_group md5-sha1 \
     "segmatch -f" "$s -f $f" \
+    "segmatch -f on one core" "taskset -c 0 $s -f $f" \
     "rhash --md5 --sha1" "rhash --md5 --sha1 $f" \
     "openssl md5 (MD5 alone)" "openssl dgst -md5 $f" \
     "openssl sha1 (SHA-1 alone)" "openssl dgst -sha1 $f" \
@@ -144,6 +165,7 @@ time_all_groups() {
     "hashdeep -c md5 + sha1" "hashdeep -c md5,sha1 $f"
   time_group all-six \
     "segmatch $six -f" "$s $six -f $f" \
+    "segmatch $six -f on one core" "taskset -c 0 $s $six -f $f" \
     "rhash all six" "rhash --crc32 --md5 --sha1 --sha256 --sha384 --sha512 $f" \
     "hashdeep -c md5 + sha1 + sha256" "hashdeep -c md5,sha1,sha256 $f" \
     "openssl x5 + rhash --crc32" \
@@ -158,6 +180,9 @@ time_all_groups() {
     "per-file $six" "$s $six -f $f" \
     "fill $six" "$s $six -t $size" \
     "merge $six" "$s $six -m $segs"
+  time_group merge-small-segments \
+    "per-file (-f 512 MiB)" "$s -f $half" \
+    "merge (-m 512 segments of 1 MiB)" "$s -m $small"
   # The live progress: standard error on the terminal against /dev/null,
   # both through the same wrapper.
   time_group live-per-file \
@@ -212,17 +237,45 @@ warn_if_busy() {
       if (slow != "")
         printf "\nWARNING: the machine was busy, these commands waited for a core:\n%s" \
                "the wall ratios are unreliable; rerun when the machine is idle.\n", slow }' \
-    "$bench_dir"/results/{md5-sha1,all-six,modes-md5-sha1,modes-all-six,live-per-file,live-merge}.csv
+    "$bench_dir"/results/{md5-sha1,all-six,modes-md5-sha1,modes-all-six,merge-small-segments,live-per-file,live-merge}.csv
 }
 
-# One tracked target: the wall ratio decides; the CPU ratio is shown beside it.
+# One tracked target, decided by the wall or the CPU ratio (the last
+# argument); the other ratio is shown beside it. Arguments: what, group,
+# our row, the other row, the target, wall|cpu.
 print_target() {
-  local what=$1 group=$2 ours=$3 peer=$4 target=$5
-  awk -v w="$what" -v t="$target" \
+  local what=$1 group=$2 ours=$3 peer=$4 target=$5 judge=$6
+  awk -v w="$what" -v t="$target" -v j="$judge" \
       -v r="$(median_of "$group" "$ours")" -v rp="$(median_of "$group" "$peer")" \
       -v c="$(cpu_of "$group" "$ours")" -v cp="$(cpu_of "$group" "$peer")" 'BEGIN {
-    printf "  %-48s %6.2f %10.2f  <= %.2f  %s\n", w, r / rp, c / cp, t,
-           r / rp <= t ? "met" : "not met" }'
+    decisive = j == "cpu" ? c / cp : r / rp
+    printf "  %-52s %6.2f %6.2f  %4s <= %.2f  %s\n", w, r / rp, c / cp, j, t,
+           decisive <= t ? "met" : "not met" }'
+}
+
+# SHA-384 and SHA-512 together against SHA-512 alone, from the engine
+# benchmark (CPU time, medians of repetitions run interleaved).
+print_engine_target() {
+  local bench=${ENGINE_BENCH:-$root/build-bench/bench/engine_bench}
+  if [[ ! -x $bench ]]; then
+    echo "  (no engine benchmark at $bench: SHA-384 + SHA-512 target skipped; make bench builds it)"
+    return
+  fi
+  "$bench" --benchmark_filter='^sha512/|^sha384\+512/' --benchmark_repetitions=9 \
+    --benchmark_enable_random_interleaving=true --benchmark_format=json \
+    >"$bench_dir/results/sha384-512.json" 2>/dev/null
+  python3 - "$bench_dir/results/sha384-512.json" <<'EOF'
+import json, sys
+rows = {r["run_name"]: r["cpu_time"] for r in json.load(open(sys.argv[1]))["benchmarks"]
+        if r.get("aggregate_name") == "median"}
+def fastest(work):
+    names = [n for n in rows if n.startswith(work + "/") and n.split("/")[1] not in ("separate", "openssl")]
+    return min(names, key=rows.get)
+pair, alone = fastest("sha384+512"), fastest("sha512")
+ratio = rows[pair] / rows[alone]
+print(f"  {pair + ' vs ' + alone + ' (engine bench)':<52} {'':>6} {ratio:6.2f}   cpu <= 1.50  "
+      + ("met" if ratio <= 1.5 else "not met"))
+EOF
 }
 
 print_summary() {
@@ -235,23 +288,27 @@ print_summary() {
   print_group all-six peers
   print_group modes-md5-sha1 modes
   print_group modes-all-six modes
+  print_group merge-small-segments modes
   print_group live-per-file live
   print_group live-merge live
 
   local two="rhash --md5 --sha1" six="segmatch -C -256 -384 -512 -f"
   warn_if_busy
   echo
-  printf '  %-48s %6s %10s\n' "targets (segmatch/peer)" "wall" "cpu ratio"
-  print_target "MD5+SHA-1 vs rhash --md5 --sha1, one thread" md5-sha1 "segmatch -f" "$two" 0.95
-  print_target "MD5+SHA-1 vs openssl md5 alone, with threads" md5-sha1 "segmatch -f" \
-    "openssl md5 (MD5 alone)" 1.00
-  print_target "MD5+SHA-1 vs rhash --md5 --sha1, with threads" md5-sha1 "segmatch -f" "$two" 0.75
-  print_target "all six vs rhash all six" all-six "$six" "rhash all six" 0.50
+  printf '  %-52s %6s %6s  %s\n' "targets (segmatch/other)" "wall" "cpu" "decided by"
+  print_target "MD5+SHA-1 vs rhash --md5 --sha1" md5-sha1 "segmatch -f" "$two" 0.80 cpu
+  print_target "MD5+SHA-1 vs openssl md5 alone" md5-sha1 "segmatch -f" "openssl md5 (MD5 alone)" 1.00 wall
+  print_target "MD5+SHA-1 vs rhash --md5 --sha1" md5-sha1 "segmatch -f" "$two" 0.75 wall
+  print_target "all six vs rhash all six" all-six "$six" "rhash all six" 0.35 wall
+  print_target "all six vs rhash all six" all-six "$six" "rhash all six" 0.75 cpu
+  print_target "merge 512 x 1 MiB vs the same bytes as one file" merge-small-segments \
+    "merge (-m 512 segments of 1 MiB)" "per-file (-f 512 MiB)" 1.10 wall
+  print_engine_target
   echo
   echo "segmatch peak memory (target < 16 MiB in every mode)"
   local label
   for label in "per-file MD5+SHA-1" "per-file all six" "fill MD5+SHA-1" "fill all six" \
-               "merge MD5+SHA-1" "merge all six"; do
+               "merge MD5+SHA-1" "merge all six" "merge 512 x 1 MiB"; do
     awk -v l="$label" -v k="${peak_kib[$label]}" -v t="$memory_target_kib" 'BEGIN {
       printf "  %-28s %8.1f MiB  %s\n", l, k / 1024, k < t ? "met" : "not met" }'
   done

@@ -10,8 +10,9 @@ one digest at a time, from one run of engine_bench in JSON:
 Each work's row is its fastest kernel (the one the dispatcher chooses);
 "alone" the fastest kernel of the slowest single digest in it (MD5, or SHA-512
 for SHA-384 + SHA-512); "separate" the chosen single-chain kernels one after
-the other. Times are CPU times, medians where the run repeated rows.
-Below 1: the pair kernel takes less time.
+the other; "update" the joint update the jobs call over the same chunks,
+against the kernel alone (what the shared frame adds). Times are CPU times,
+medians where the run repeated rows. Below 1: the pair kernel takes less time.
 """
 import json
 import sys
@@ -41,7 +42,7 @@ def cpu_times(report):
 def fastest(times, work):
     """The fastest kernel row of `work`, leaving out the reference rows."""
     rows = [name for name in times if name.startswith(work + "/")
-            and name.split("/", 1)[1] not in ("separate", "openssl")]
+            and name.split("/", 1)[1] not in ("separate", "openssl", "update")]
     return min(rows, key=times.get) if rows else None
 
 
@@ -49,7 +50,7 @@ def main(path):
     with open(path) as f:
         times = cpu_times(json.load(f))
     chunk_mb = 65536 / 1e6
-    print(f"{'work':<24}{'MB/s':>8}{'alone':>26}{'/alone':>8}{'/separate':>11}{'/openssl':>10}")
+    print(f"{'work':<24}{'MB/s':>8}{'alone':>26}{'/alone':>8}{'/separate':>11}{'/openssl':>10}{'update/':>9}")
     for work, single in ALONE.items():
         row, alone = fastest(times, work), fastest(times, single)
         if row is None or alone is None:
@@ -60,6 +61,8 @@ def main(path):
         for reference in ("separate", "openssl"):
             other = times.get(f"{work}/{reference}")
             line += f"{t / other:>11.2f}" if other else f"{'-':>11}"
+        update = times.get(f"{work}/update")
+        line += f"{update / t:>9.2f}" if update else f"{'-':>9}"
         print(line)
 
 

@@ -1,7 +1,10 @@
 // The kernels that run several chains over the same blocks, one 64 KiB chunk
 // per call, each beside the same work done the other ways: the engines'
 // chosen single-chain kernels one after the other ("separate"), and
-// OpenSSL's digests one after the other. The single digests alone are the
+// OpenSSL's digests one after the other. The "update" rows feed the chunks
+// through the joint updates (digest/joint_update.h) the jobs call, with the
+// chosen kernels, one byte off a block boundary so that each call also
+// completes and keeps a pending block. The single digests alone are the
 // rows md5/*, sha1/*, sha256/* and sha512/* of the other files.
 //
 //   engine_bench --benchmark_filter='^(md5|sha1|sha256|sha512)/|\+|^md5x2'
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "digest/dispatch.h"
+#include "digest/joint_update.h"
 
 namespace {
 
@@ -65,7 +69,56 @@ void add_openssl_row(const std::string& name, std::vector<const EVP_MD*> algorit
     });
 }
 
+// A row that feeds each chunk to `states` through `update`, the stream
+// kept one byte past a block boundary.
+template <class States, class Update>
+void add_update_row(const std::string& name, Update update) {
+    add_row(name, [update, states = std::make_shared<States>()](const std::uint8_t* data) {
+        if (!states->one_byte_in) {
+            update(*states, data, 1);
+            states->one_byte_in = true;
+        }
+        update(*states, data, kChunk);
+    });
+}
+
+struct Md5Sha2States {
+    Md5State md5{}, md5_second{};
+    Sha1State sha1{};
+    Sha256State sha256{};
+    Sha512State sha384{}, sha512{};
+    bool one_byte_in = false;
+    Md5Sha2States() {
+        md5_init(md5);
+        md5_init(md5_second);
+        sha1_init(sha1);
+        sha256_reset(sha256);
+        sha384_reset(sha384);
+        sha512_reset(sha512);
+    }
+};
+
+void add_update_rows() {
+    using S = Md5Sha2States;
+    add_update_row<S>("md5+sha1/update", [](S& s, const std::uint8_t* p, std::size_t n) {
+        md5_sha1_update(s.md5, s.sha1, p, n);
+    });
+    add_update_row<S>("md5+sha256/update", [](S& s, const std::uint8_t* p, std::size_t n) {
+        md5_sha256_update(s.md5, s.sha256, p, n);
+    });
+    add_update_row<S>("md5x2/update", [](S& s, const std::uint8_t* p, std::size_t n) {
+        md5x2_update(s.md5, s.md5_second, p, n);
+    });
+    add_update_row<S>("md5x2+sha1/update", [](S& s, const std::uint8_t* p, std::size_t n) {
+        md5x2_sha1_update(s.md5, s.md5_second, s.sha1, p, n);
+    });
+    add_update_row<S>("sha384+512/update", [](S& s, const std::uint8_t* p, std::size_t n) {
+        sha384_512_update(s.sha384, s.sha512, p, n);
+    });
+}
+
 const bool registered = [] {
+    add_update_rows();
     const DigestKernels& single = digest_kernels();
 
     for (const auto& kernel : md5_sha1_kernels()) {

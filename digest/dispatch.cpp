@@ -68,83 +68,83 @@ using KernelList = std::vector<Kernel<Fn>>;
 }
 
 KernelList<Md5Blocks> list_md5_kernels() {
-    return {{"portable", md5_blocks_portable}};
+    return {{"portable", md5_blocks_portable, 1.00}};
 }
 
 KernelList<Sha1Blocks> list_sha1_kernels() {
-    KernelList<Sha1Blocks> kernels{{"portable", sha1_blocks_portable}};
+    KernelList<Sha1Blocks> kernels{{"portable", sha1_blocks_portable, 1.42}};
 #if defined(__x86_64__)
     const CpuFeatures& cpu = cpu_features();
-    if (has_sha_ni(cpu)) kernels.push_back({"sha-ni", sha1_blocks_sha_ni});
+    if (has_sha_ni(cpu)) kernels.push_back({"sha-ni", sha1_blocks_sha_ni, 0.42});
 #endif
     return kernels;
 }
 
 KernelList<Sha256Blocks> list_sha256_kernels() {
-    KernelList<Sha256Blocks> kernels{{"portable", sha256_blocks_portable}};
+    KernelList<Sha256Blocks> kernels{{"portable", sha256_blocks_portable, 2.58}};
 #if defined(__x86_64__)
     const CpuFeatures& cpu = cpu_features();
-    if (has_sha_ni(cpu)) kernels.push_back({"sha-ni", sha256_blocks_sha_ni});
+    if (has_sha_ni(cpu)) kernels.push_back({"sha-ni", sha256_blocks_sha_ni, 0.44});
 #endif
     return kernels;
 }
 
 KernelList<Sha512Blocks> list_sha512_kernels() {
-    KernelList<Sha512Blocks> kernels{{"portable", sha512_blocks_portable}};
+    KernelList<Sha512Blocks> kernels{{"portable", sha512_blocks_portable, 1.60}};
 #if defined(__x86_64__)
     const CpuFeatures& cpu = cpu_features();
     if (cpu.avx2 && cpu.bmi) {
-        kernels.push_back({"avx2", sha512_blocks_avx2});
-        if (cpu.avx512) kernels.push_back({"avx512", sha512_blocks_avx512});
+        kernels.push_back({"avx2", sha512_blocks_avx2, 0.80});
+        if (cpu.avx512) kernels.push_back({"avx512", sha512_blocks_avx512, 0.77});
     }
 #endif
     return kernels;
 }
 
 KernelList<Crc32Kernel> list_crc32_kernels() {
-    KernelList<Crc32Kernel> kernels{{"slice16", crc32_portable}};
+    KernelList<Crc32Kernel> kernels{{"slice16", crc32_portable, 0.16}};
 #if defined(__x86_64__)
     const CpuFeatures& cpu = cpu_features();
     if (cpu.pclmul) {
-        kernels.push_back({"pclmul", crc32_pclmul});
-        if (cpu.vpclmul && cpu.avx2) kernels.push_back({"vpclmul-avx2", crc32_vpclmul_avx2});
-        if (cpu.vpclmul && cpu.avx512) kernels.push_back({"vpclmul-avx512", crc32_vpclmul_avx512});
+        kernels.push_back({"pclmul", crc32_pclmul, 0.056});
+        if (cpu.vpclmul && cpu.avx2) kernels.push_back({"vpclmul-avx2", crc32_vpclmul_avx2, 0.03});
+        if (cpu.vpclmul && cpu.avx512) kernels.push_back({"vpclmul-avx512", crc32_vpclmul_avx512, 0.016});
     }
 #endif
     return kernels;
 }
 
 KernelList<Md5Sha1Blocks> list_md5_sha1_kernels() {
-    KernelList<Md5Sha1Blocks> kernels{{"portable", md5_sha1_blocks_portable}};
+    KernelList<Md5Sha1Blocks> kernels{{"portable", md5_sha1_blocks_portable, 1.32}};
 #if defined(__x86_64__)
-    if (has_sha_ni(cpu_features())) kernels.push_back({"sha-ni", md5_sha1_blocks_sha_ni});
+    if (has_sha_ni(cpu_features())) kernels.push_back({"sha-ni", md5_sha1_blocks_sha_ni, 1.00});
 #endif
     return kernels;
 }
 
 KernelList<Md5Sha256Blocks> list_md5_sha256_kernels() {
-    KernelList<Md5Sha256Blocks> kernels{{"portable", md5_sha256_blocks_portable}};
+    KernelList<Md5Sha256Blocks> kernels{{"portable", md5_sha256_blocks_portable, 2.32}};
 #if defined(__x86_64__)
-    if (has_sha_ni(cpu_features())) kernels.push_back({"sha-ni", md5_sha256_blocks_sha_ni});
+    if (has_sha_ni(cpu_features())) kernels.push_back({"sha-ni", md5_sha256_blocks_sha_ni, 1.00});
 #endif
     return kernels;
 }
 
 KernelList<Md5x2Sha1Blocks> list_md5x2_sha1_kernels() {
-    KernelList<Md5x2Sha1Blocks> kernels{{"portable", md5x2_sha1_blocks_portable}};
+    KernelList<Md5x2Sha1Blocks> kernels{{"portable", md5x2_sha1_blocks_portable, 1.72}};
 #if defined(__x86_64__)
-    if (has_sha_ni(cpu_features())) kernels.push_back({"sha-ni", md5x2_sha1_blocks_sha_ni});
+    if (has_sha_ni(cpu_features())) kernels.push_back({"sha-ni", md5x2_sha1_blocks_sha_ni, 1.15});
 #endif
     return kernels;
 }
 
 KernelList<Sha384512Blocks> list_sha384_512_kernels() {
-    KernelList<Sha384512Blocks> kernels{{"portable", sha384_512_blocks_portable}};
+    KernelList<Sha384512Blocks> kernels{{"portable", sha384_512_blocks_portable, 2.56}};
 #if defined(__x86_64__)
     const CpuFeatures& cpu = cpu_features();
     if (cpu.avx2 && cpu.bmi) {
-        kernels.push_back({"avx2", sha384_512_blocks_avx2});
-        if (cpu.avx512) kernels.push_back({"avx512", sha384_512_blocks_avx512});
+        kernels.push_back({"avx2", sha384_512_blocks_avx2, 1.62});
+        if (cpu.avx512) kernels.push_back({"avx512", sha384_512_blocks_avx512, 1.15});
     }
 #endif
     return kernels;
@@ -211,7 +211,7 @@ std::span<const Kernel<Md5Sha256Blocks>> md5_sha256_kernels() {
 }
 
 std::span<const Kernel<Md5x2Blocks>> md5x2_kernels() {
-    static const KernelList<Md5x2Blocks> kernels{{"portable", md5x2_blocks_portable}};
+    static const KernelList<Md5x2Blocks> kernels{{"portable", md5x2_blocks_portable, 1.05}};
     return kernels;
 }
 

@@ -1,8 +1,8 @@
-// The 64 steps of MD5 (RFC 1321) as templates over the step number, for the
-// kernels that run an MD5 chain beside other work over the same block
-// (md5_stitch.h): they call md5_step<0> to md5_step<63> in order and put the
-// other work between the steps. With the step number a constant, every table
-// lookup below folds away. md5.cpp keeps its own steps for MD5 alone.
+// The 64 steps of MD5 (RFC 1321) as templates over the step number, for
+// MD5 alone (md5.cpp) and for the kernels that run an MD5 chain beside other
+// work over the same block (md5_stitch.h): they call md5_step<0> to
+// md5_step<63> in order, the latter with the other work between the steps.
+// With the step number a constant, every table lookup below folds away.
 #pragma once
 
 #include <bit>
@@ -47,9 +47,10 @@ template <int I>
 
 // Step I on the working variables v = {a, b, c, d}: it replaces v[-I mod 4],
 // and the three after it (cyclically) play b, c and d, so the caller never
-// moves values between steps. `input` is step_input<I>. The round functions
-// are written so that the part waiting for b is as short as it can be (as
-// in md5.cpp): whatever needs only c and d is formed first.
+// moves values between steps. `input` is step_input<I>. A step is a chain
+// of dependent operations through b, so the round functions keep the part
+// that waits for b as short as they can: the message word and constant are
+// added to a first, and whatever needs only c and d is formed before b.
 template <int I>
 [[gnu::always_inline]] inline void md5_step(std::uint32_t v[4], std::uint32_t input) {
     constexpr int at = (4 - I % 4) % 4;

@@ -15,6 +15,7 @@
 //   };
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -76,6 +77,42 @@ void md_update(typename Traits::State& state, const void* data, std::size_t leng
     Traits::count(state, length);
     add_to_blocks(state.block, pending, static_cast<const std::uint8_t*>(data), length,
                   [&](const std::uint8_t* blocks, std::size_t count) { run(state.chain, blocks, count); });
+}
+
+// Adds the same bytes to several streams of one block size, with `joint`
+// (chains..., blocks_at, count) compressing whole blocks into every chain in
+// one pass. Streams with the same number of pending bytes have their block
+// boundaries at the same places in `data`: each completes its pending block
+// on its own (their pending bytes need not be the same), the whole blocks
+// go through `joint` straight from the caller's memory, and each keeps the
+// tail. Streams whose pending counts differ are updated one by one.
+template <class First, class... Rest, class Joint>
+void md_update_jointly(Joint joint, const void* data, std::size_t length, typename First::State& first,
+                       typename Rest::State&... rest) {
+    static_assert(((Rest::kBlockSize == First::kBlockSize) && ...));
+    constexpr std::size_t kBlock = First::kBlockSize;
+    auto update_each = [&](const std::uint8_t* bytes, std::size_t count) {
+        md_update<First>(first, bytes, count);
+        (md_update<Rest>(rest, bytes, count), ...);
+    };
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    const std::size_t pending = First::pending(first);
+    if (((Rest::pending(rest) != pending) || ...)) {
+        update_each(bytes, length);
+        return;
+    }
+    const std::size_t head = pending == 0 ? 0 : std::min(length, kBlock - pending);
+    update_each(bytes, head);
+    bytes += head;
+    length -= head;
+    if (const std::size_t whole = length / kBlock; whole > 0) {
+        First::count(first, whole * kBlock);
+        (Rest::count(rest, whole * kBlock), ...);
+        joint(first.chain, rest.chain..., bytes, whole);
+        bytes += whole * kBlock;
+        length -= whole * kBlock;
+    }
+    update_each(bytes, length);
 }
 
 // Pads the message and compresses the last block or two into the chain. The

@@ -5,7 +5,7 @@
 
 #include "digest/bytes.h"
 #include "digest/dispatch.h"
-#include "digest/md_frame.h"
+#include "digest/md_traits.h"
 
 namespace {
 
@@ -53,17 +53,6 @@ void compress(std::uint32_t chain[5], const std::uint8_t* block) {
     chain[3] += v.d;
     chain[4] += v.e;
 }
-
-// The bit count is 64 bits in two 32-bit halves; the length goes in high
-// word first.
-struct Sha1Traits : SplitCountTraits<Sha1State, 64, 8> {
-    static void write_length(std::uint8_t* at, const State& state) {
-        store_be32(at, state.bits_high);
-        store_be32(at + 4, state.bits_low);
-    }
-
-    static Sha1Blocks kernel() { return digest_kernels().sha1.run; }
-};
 
 }  // namespace
 

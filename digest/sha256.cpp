@@ -8,7 +8,7 @@
 #include "digest/bytes.h"
 #include "digest/dispatch.h"
 #include "digest/text.h"
-#include "digest/md_frame.h"
+#include "digest/md_traits.h"
 
 // Shared with the accelerated kernels.
 constexpr std::uint32_t kSha256RoundConstants[64] = {
@@ -79,18 +79,6 @@ void compress_block(std::uint32_t chain[8], const std::uint8_t* data) {
     chain[6] += g;
     chain[7] += h;
 }
-
-// One 64-bit bit count; the length goes in high byte first.
-struct Sha256Traits {
-    using State = Sha256State;
-    static constexpr std::size_t kBlockSize = 64;
-    static constexpr std::size_t kLengthSize = 8;
-
-    static std::size_t pending(const State& state) { return (state.bits >> 3) % kBlockSize; }
-    static void count(State& state, std::size_t bytes) { state.bits += static_cast<std::uint64_t>(bytes) << 3; }
-    static void write_length(std::uint8_t* at, const State& state) { store_be64(at, state.bits); }
-    static Sha256Blocks kernel() { return digest_kernels().sha256.run; }
-};
 
 }  // namespace
 

@@ -8,7 +8,7 @@
 #include "digest/bytes.h"
 #include "digest/dispatch.h"
 #include "digest/text.h"
-#include "digest/md_frame.h"
+#include "digest/md_traits.h"
 
 // Shared with the accelerated kernels.
 constexpr std::uint64_t kSha512RoundConstants[80] = {
@@ -109,17 +109,6 @@ void reset_with(Sha512State& state, const std::uint64_t (&initial)[8]) {
     state.bits_high = 0;
     std::memset(state.block, 0, sizeof state.block);
 }
-
-// A 128-bit bit count in two 64-bit halves; the length goes in high half
-// first, each half high byte first.
-struct Sha512Traits : SplitCountTraits<Sha512State, 128, 16> {
-    static void write_length(std::uint8_t* at, const State& state) {
-        store_be64(at, state.bits_high);
-        store_be64(at + 8, state.bits_low);
-    }
-
-    static Sha512Blocks kernel() { return digest_kernels().sha512.run; }
-};
 
 // The digest: the first `words` chain words, each high byte first.
 void write_digest(const Sha512State& state, int words, std::uint8_t* digest) {

@@ -2,7 +2,9 @@
 // can run must give the digest of the message fed whole through the
 // portable kernel, and must leave the caller's bytes as they were. The
 // CRC-32 is also held against a bit-at-a-time CRC written out here, and the
-// kernels that run several chains at once against the single-chain ones.
+// kernels that run several chains at once against the single-chain ones,
+// and the joint updates (several digests fed together) against the single
+// updates, with the dispatched kernels and the portable ones.
 //
 // Input layout: two bytes seed the cutting, the rest is the message.
 #include <array>
@@ -12,6 +14,7 @@
 
 #include "digest/crc32.h"
 #include "digest/dispatch.h"
+#include "digest/joint_update.h"
 #include "digest/md5.h"
 #include "digest/sha1.h"
 #include "digest/sha256.h"
@@ -270,6 +273,106 @@ void check_kernel_pairs(const Message& m, std::uint32_t seed) {
     }
 }
 
+// Every state a joint update feeds. The second MD5 starts `offset` bytes
+// into the message, as a segment's MD5 starts into the whole stream; the
+// third goes with SHA-256.
+struct JointStates {
+    Md5State md5, md5_second, md5_third;
+    Sha1State sha1;
+    Sha256State sha256;
+    Sha512State sha384, sha512;
+
+    JointStates() {
+        for (Md5State* state : {&md5, &md5_second, &md5_third}) md5_init(*state);
+        sha1_init(sha1);
+        sha256_reset(sha256);
+        sha384_reset(sha384);
+        sha512_reset(sha512);
+    }
+
+    // Every digest, one after the other.
+    std::vector<std::uint8_t> finish() {
+        std::vector<std::uint8_t> digests;
+        for (Md5State* state : {&md5, &md5_second, &md5_third}) {
+            md5_final(*state);
+            digests.insert(digests.end(), state->digest, state->digest + 16);
+        }
+        std::uint8_t digest[64];
+        sha1_final(digest, sha1);
+        digests.insert(digests.end(), digest, digest + 20);
+        sha256_final(sha256, digest);
+        digests.insert(digests.end(), digest, digest + 32);
+        sha384_final(sha384, digest);
+        digests.insert(digests.end(), digest, digest + 48);
+        sha512_final(sha512, digest);
+        digests.insert(digests.end(), digest, digest + 64);
+        return digests;
+    }
+};
+
+// The message fed to each digest on its own, whole.
+std::vector<std::uint8_t> singly(const Message& m, std::size_t offset) {
+    JointStates s;
+    md5_update(s.md5, m.data(), m.size);
+    md5_update(s.md5_second, m.data() + offset, m.size - offset);
+    md5_update(s.md5_third, m.data(), m.size);
+    sha1_update(s.sha1, m.data(), m.size);
+    sha256_update(s.sha256, m.data(), m.size);
+    sha512_update(s.sha384, m.data(), m.size);
+    sha512_update(s.sha512, m.data(), m.size);
+    return s.finish();
+}
+
+// The same through the joint updates, in the pieces of `seed`: the first
+// `offset` bytes without the second MD5, the rest with it, each piece
+// through one of the ways of feeding the two MD5s and SHA-1 in turn.
+std::vector<std::uint8_t> jointly(const Message& m, std::uint32_t seed, std::size_t offset) {
+    JointStates s;
+    auto rest = [&](const std::uint8_t* p, std::size_t n) {
+        md5_sha256_update(s.md5_third, s.sha256, p, n);
+        sha384_512_update(s.sha384, s.sha512, p, n);
+    };
+    md5_sha1_update(s.md5, s.sha1, m.data(), offset);
+    rest(m.data(), offset);
+    std::uint32_t turn = seed;
+    const Message segment{m.storage, m.misalign + offset, m.size - offset};
+    feed_in_pieces(segment, seed, [&](const std::uint8_t* p, std::size_t n) {
+        switch (turn++ % 3) {
+        case 0:
+            md5x2_sha1_update(s.md5, s.md5_second, s.sha1, p, n);
+            break;
+        case 1:
+            md5x2_update(s.md5, s.md5_second, p, n);
+            sha1_update(s.sha1, p, n);
+            break;
+        default:
+            md5_sha1_update(s.md5, s.sha1, p, n);
+            md5_update(s.md5_second, p, n);
+            break;
+        }
+        rest(p, n);
+    });
+    return s.finish();
+}
+
+void check_joint_updates(const Message& m, std::uint32_t seed) {
+    const std::size_t offset = m.size == 0 ? 0 : seed % 200 % (m.size + 1);
+    std::vector<std::uint8_t> expected;
+    {
+        ScopedKernels portable(portable_kernels());
+        expected = singly(m, offset);
+    }
+    FUZZ_CHECK(jointly(m, seed, offset) == expected);
+    DigestKernels all_portable = portable_kernels();
+    all_portable.md5_sha1 = md5_sha1_kernels().front();
+    all_portable.md5_sha256 = md5_sha256_kernels().front();
+    all_portable.md5x2 = md5x2_kernels().front();
+    all_portable.md5x2_sha1 = md5x2_sha1_kernels().front();
+    all_portable.sha384_512 = sha384_512_kernels().front();
+    ScopedKernels portable(all_portable);
+    FUZZ_CHECK(jointly(m, seed, offset) == expected);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) { return 0; }
@@ -288,6 +391,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_md5_sha1_crc(m, seed);
     check_sha2(m, seed);
     check_kernel_pairs(m, seed);
+    check_joint_updates(m, seed);
     FUZZ_CHECK(m.storage == before);  // no engine writes into the caller's bytes
     return 0;
 }

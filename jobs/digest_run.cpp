@@ -3,28 +3,16 @@
 #include <utility>
 
 #include "digest/crc32.h"
+#include "digest/joint_update.h"
 #include "digest/text.h"
+#include "jobs/engine_plan.h"
 #include "jobs/run_settings.h"
 
-namespace {
+DigestRun::DigestRun(DigestChoice choice) : choice_(choice), engines_(engines_for(1)) { start(); }
 
-// The engines in feeding order, and which of them a choice runs.
-std::vector<Engine> engines_of(const DigestChoice& choice) {
-    std::vector<Engine> engines;
-    if (choice.crc) engines.push_back(Engine::kCrc);
-    engines.push_back(Engine::kWholeMd5);
-    if (choice.segments) engines.push_back(Engine::kSegmentMd5);
-    engines.push_back(Engine::kSha1);
-    if (choice.sha2_select & kSha256Bit) engines.push_back(Engine::kSha256);
-    if (choice.sha2_select & kSha384Bit) engines.push_back(Engine::kSha384);
-    if (choice.sha2_select & kSha512Bit) engines.push_back(Engine::kSha512);
-    if (choice.windows) engines.push_back(Engine::kWindow);
-    return engines;
+std::vector<Engine> DigestRun::engines_for(unsigned threads) const {
+    return plan_engines(choice_, threads, digest_kernels());
 }
-
-}  // namespace
-
-DigestRun::DigestRun(DigestChoice choice) : engines_(engines_of(choice)) { start(); }
 
 void DigestRun::start() {
     crc_ = 0xFFFFFFFF;
@@ -55,6 +43,11 @@ void DigestRun::feed(Engine engine, const std::uint8_t* chunk, std::uint32_t len
     case Engine::kSha384: sha384_stream(sha384_, kSha2Add, data, length); return;
     case Engine::kSha512: sha512_stream(sha512_, kSha2Add, data, length); return;
     case Engine::kWindow: feed_window(chunk, length, step); return;
+    case Engine::kMd5Sha1: md5_sha1_update(whole_md5_, sha1_, chunk, length); return;
+    case Engine::kMd5Sha256: md5_sha256_update(whole_md5_, sha256_, chunk, length); return;
+    case Engine::kMd5x2: md5x2_update(whole_md5_, segment_md5_, chunk, length); return;
+    case Engine::kMd5x2Sha1: md5x2_sha1_update(whole_md5_, segment_md5_, sha1_, chunk, length); return;
+    case Engine::kSha384And512: sha384_512_update(sha384_, sha512_, chunk, length); return;
     }
 }
 
@@ -113,21 +106,15 @@ Md5Text DigestRun::finish_segment() {
 
 DigestTexts DigestRun::finish() {
     DigestTexts texts;
-    auto runs = [this](Engine engine) {
-        for (Engine e : engines_) {
-            if (e == engine) return true;
-        }
-        return false;
-    };
-    if (runs(Engine::kCrc)) texts.crc = crc_text(~crc_).data();
+    if (choice_.crc) texts.crc = crc_text(~crc_).data();
     md5_final(whole_md5_);
     texts.md5 = md5_text(whole_md5_).data();
     Sha1DigestBytes sha1;
     sha1_final(sha1.data(), sha1_);
     texts.sha1 = hex_text(sha1).data();
     char text[129];
-    if (runs(Engine::kSha256)) texts.sha256 = sha256_stream(sha256_, kSha2Finish, text, 0);
-    if (runs(Engine::kSha384)) texts.sha384 = sha384_stream(sha384_, kSha2Finish, text, 0);
-    if (runs(Engine::kSha512)) texts.sha512 = sha512_stream(sha512_, kSha2Finish, text, 0);
+    if (choice_.sha2_select & kSha256Bit) texts.sha256 = sha256_stream(sha256_, kSha2Finish, text, 0);
+    if (choice_.sha2_select & kSha384Bit) texts.sha384 = sha384_stream(sha384_, kSha2Finish, text, 0);
+    if (choice_.sha2_select & kSha512Bit) texts.sha512 = sha512_stream(sha512_, kSha2Finish, text, 0);
     return texts;
 }

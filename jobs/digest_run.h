@@ -12,8 +12,20 @@
 #include "jobs/run_settings.h"
 #include "verify/log_model.h"
 
-// One engine of a stream, for handing chunks to the engines one at a time.
-enum class Engine : std::uint8_t { kCrc, kWholeMd5, kSegmentMd5, kSha1, kSha256, kSha384, kSha512, kWindow };
+// One engine of a stream, for handing chunks to the engines one at a time:
+// one digest, or several digests in one kernel pass (digest/joint_update.h).
+enum class Engine : std::uint8_t {
+    kCrc, kWholeMd5, kSegmentMd5, kSha1, kSha256, kSha384, kSha512,
+    kWindow,        // the digest of each of the hash log's windows in turn
+    kMd5Sha1,       // the whole stream's MD5 and SHA-1
+    kMd5Sha256,     // the whole stream's MD5 and SHA-256
+    kMd5x2,         // the whole stream's and the segment's MD5
+    kMd5x2Sha1,     // both MD5s and SHA-1
+    kSha384And512,
+};
+
+// Whether feeding `engine` feeds the digest of the single engine `digest`.
+bool engine_feeds(Engine engine, Engine digest);
 
 // Which engines a stream runs besides the whole-stream MD5 and SHA-1.
 struct DigestChoice {
@@ -48,8 +60,13 @@ class DigestRun {
 public:
     explicit DigestRun(DigestChoice choice);
 
-    // The engines of the stream in the order every chunk reaches them.
+    // The engines of the stream in the order every chunk reaches them on
+    // one thread: the plan that spends the least processor time.
     const std::vector<Engine>& engines() const { return engines_; }
+    // The engines to run side by side on `threads` threads (see
+    // engine_plan.h); the chunks may reach the stream's states through either
+    // list, one chunk at a time.
+    std::vector<Engine> engines_for(unsigned threads) const;
 
     // Starts every engine for a new stream (the segment MD5 included).
     void start();
@@ -85,6 +102,7 @@ private:
     void start_window(HashAlgorithm algorithm);
     void feed_window(const std::uint8_t* chunk, std::uint32_t length, const WindowStep& step);
 
+    DigestChoice choice_;
     std::vector<Engine> engines_;
     std::uint32_t crc_ = 0xFFFFFFFF;
     Md5State whole_md5_;

@@ -30,7 +30,7 @@ StreamFeeder::~StreamFeeder() = default;
 EnginePipeline* StreamFeeder::pipeline_for_next_chunk() {
     if (plan_.threads <= 1 || stream_chunks_ < plan_.plain_chunks || pipeline_refused_) return nullptr;
     if (!pipeline_) {
-        pipeline_ = std::make_unique<EnginePipeline>(run_, run_.engines(), plan_.threads);
+        pipeline_ = std::make_unique<EnginePipeline>(run_, run_.engines_for(plan_.threads), plan_.threads);
         if (!pipeline_->running()) {
             pipeline_.reset();
             pipeline_refused_ = true;

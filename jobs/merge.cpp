@@ -12,6 +12,8 @@
 #include "jobs/own_files.h"
 #include "jobs/report.h"
 #include "jobs/window_check.h"
+#include "jobs/segment_numbering.h"
+#include "jobs/verdict.h"
 #include "platform/platform.h"
 #include "verify/hashlog.h"
 
@@ -29,6 +31,8 @@ struct SegmentResult {
 struct MergeProgress {
     std::string order_warnings;  // said on both streams: the stream order is open to doubt
     bool shared_extension = false;
+    bool numbering_doubt = false;  // a segment too many or too few, by the numbers
+    VerificationCounts verified;
     std::string unopened_path;  // the segment the run stopped at, if any
     bool partial_read = false;
     bool changed_while_read = false;
@@ -92,6 +96,22 @@ std::string order_warnings(const std::vector<SegmentFile>& segments, bool& share
     return warnings;
 }
 
+// Segments not numbered like the others, numbers skipped, and a hash log
+// with lines for more segments than there are, as lines for both streams.
+std::string numbering_text(const std::vector<SegmentFile>& segments, HashLog* log, bool& doubt) {
+    std::vector<ListedSegment> listed;
+    for (const SegmentFile& segment : segments) listed.push_back({segment.name, segment.extension});
+    std::vector<std::string> warnings = numbering_warnings(listed);
+    if (log) {
+        std::string too_long = log_length_warning(hash_log_lines(*log), static_cast<std::int64_t>(segments.size()));
+        if (!too_long.empty()) warnings.push_back(too_long);
+    }
+    std::string text;
+    for (const std::string& warning : warnings) text += "\n" + warning + "\n";
+    doubt = !warnings.empty();
+    return text;
+}
+
 // The segment's own name and size, as its directory entry gives them now.
 platform::DirEntry segment_entry(const SegmentFile& segment) {
     if (std::optional<platform::DirEntry> entry = platform::find_entry(segment.path)) return *entry;
@@ -137,19 +157,25 @@ void write_segment_mark(RunOutput& out, const SegmentResult& segment, int remain
     }
 }
 
-std::string final_notes(const MergeProgress& progress) {
-    std::string notes = progress.order_warnings;
-    // -v was given but its log could not be read: nothing was verified, and
-    // the report must not read like a run in which every segment matched.
+// -v was given but its log could not be read: nothing was verified, and
+// neither stream may read like a run in which every segment matched.
+std::string not_verified_line(const MergeProgress& progress) {
     if (!progress.unread_log.empty()) {
-        notes += "\nNOT VERIFIED: can't open verify file " + escaped_name(progress.unread_log) + "\n";
+        return "NOT VERIFIED: can't open verify file " + escaped_name(progress.unread_log) + "\n";
     }
     if (!progress.refused_log.empty()) {
-        notes += "\nNOT VERIFIED: verify file " + escaped_name(progress.refused_log) +
-                 (progress.refusal == HashLog::Load::kCharacterDevice
-                      ? std::string(" is a character device\n")
-                      : " is larger than " + count_text(static_cast<std::int64_t>(progress.log_bound)) + " bytes\n");
+        return "NOT VERIFIED: verify file " + escaped_name(progress.refused_log) +
+               (progress.refusal == HashLog::Load::kCharacterDevice
+                    ? std::string(" is a character device\n")
+                    : " is larger than " + count_text(static_cast<std::int64_t>(progress.log_bound)) + " bytes\n");
     }
+    return "";
+}
+
+std::string final_notes(const MergeProgress& progress) {
+    std::string notes = progress.order_warnings;
+    std::string not_verified = not_verified_line(progress);
+    if (!not_verified.empty()) notes += "\n" + not_verified;
     if (!progress.unopened_path.empty()) {
         notes += "\nINCOMPLETE: the final digests cover only the segments before " +
                  escaped_name(progress.unopened_path) + "\n";
@@ -161,6 +187,19 @@ std::string final_notes(const MergeProgress& progress) {
         notes += "\nPARTIAL: a segment changed while read; the final digests cover the bytes as read\n";
     }
     return notes;
+}
+
+void count_match(SegmentMatch match, VerificationCounts& counts) {
+    if (match == SegmentMatch::kMatch) ++counts.matched;
+    if (match == SegmentMatch::kMismatch) ++counts.mismatched;
+    if (match == SegmentMatch::kNotInLog) ++counts.not_in_log;
+}
+
+// The last line of the status stream of a run with -v: what the log check
+// found, or that there was none. Nothing without -v.
+void write_verdict(RunOutput& out, const MergeProgress& progress, bool checked) {
+    std::string line = checked ? verification_verdict(progress.verified) : not_verified_line(progress);
+    std::fputs(line.c_str(), out.status);
 }
 
 // Hashes one opened segment and writes its line; a read that failed or a
@@ -226,6 +265,9 @@ int merge_segments(const RunSettings& settings, RunOutput& out, HashLog* log) {
     choice.windows = windows && windows->has_windows();
     StreamFeeder feeder(choice, &live);
     progress.order_warnings = order_warnings(files, progress.shared_extension);
+    // Only the numbered pipe log counts its lines as segments.
+    progress.order_warnings += numbering_text(files, log && !windows ? log : nullptr, progress.numbering_doubt);
+    progress.verified.segments = static_cast<std::int64_t>(files.size());
     write_table_header(out, files.size(), list_lines + progress.order_warnings);
     live.follow_image(image_bytes);
 
@@ -240,6 +282,7 @@ int merge_segments(const RunSettings& settings, RunOutput& out, HashLog* log) {
         if (!input.is_open()) {
             report_unopened_segment(out, segment.path);
             progress.unopened_path = segment.path;
+            progress.verified.not_read = static_cast<std::int64_t>(files.size() - index);
             break;
         }
         std::int64_t start = platform::calendar_seconds();
@@ -256,6 +299,7 @@ int merge_segments(const RunSettings& settings, RunOutput& out, HashLog* log) {
             segment.batch_failed = outcome.batch_failed;
         }
         progress.batch_failed = progress.batch_failed || segment.batch_failed;
+        if (log && !windows) count_match(segment.match, progress.verified);
         write_elapsed(out, platform::calendar_seconds() - start);
         write_segment_mark(out, segment, --remaining, settings, !windows);
     }
@@ -267,13 +311,16 @@ int merge_segments(const RunSettings& settings, RunOutput& out, HashLog* log) {
     std::fputs("\n\n", out.status);
     std::uint64_t stream_bytes = feeder.stream_bytes();
     DigestTexts digests = feeder.finish();
+    bool read_whole = progress.unopened_path.empty() && !progress.partial_read;
     std::string report = final_notes(progress) + digest_block(digests, final_labels());
     if (windows) {
-        bool read_whole = progress.unopened_path.empty() && !progress.partial_read;
         report += windows->total_lines(digests, stream_bytes, read_whole);
+        windows->add_verdicts(progress.verified, digests, read_whole);
     }
     write_report(out, report);
-    bool incomplete = (windows && windows->image_differs()) || progress.shared_extension || !progress.unopened_path.empty() || progress.partial_read ||
+    write_verdict(out, progress, log != nullptr);
+    bool incomplete = (windows && windows->image_differs()) || progress.shared_extension ||
+                      progress.numbering_doubt || !progress.unopened_path.empty() || progress.partial_read ||
                       progress.changed_while_read || progress.batch_failed || !progress.unread_log.empty() ||
                       !progress.refused_log.empty();
     return incomplete ? kExitIncomplete : kExitSuccess;

@@ -48,9 +48,9 @@ void EnginePipeline::publish(const std::uint8_t* data, std::uint32_t length, con
     work_ready_.notify_all();
 }
 
-void EnginePipeline::wait_for(Engine engine) {
+void EnginePipeline::wait_for(Engine digest) {
     std::unique_lock<std::mutex> lock(mutex_);
-    wait_until(lock, Awaited::kEngine, engine);
+    wait_until(lock, Awaited::kEngine, digest);
 }
 
 void EnginePipeline::wait_for_all() {
@@ -73,7 +73,7 @@ bool EnginePipeline::awaited_is_ready() const {
         return published_ - slowest_taken() <= kRingChunks / 2;
     case Awaited::kEngine:
         return std::all_of(lanes_.begin(), lanes_.end(), [this](const Lane& lane) {
-            return lane.engine != awaited_engine_ || lane.taken == published_;
+            return !engine_feeds(lane.engine, awaited_engine_) || lane.taken == published_;
         });
     case Awaited::kAll:
         return slowest_taken() == published_;

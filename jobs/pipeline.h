@@ -45,9 +45,10 @@ public:
     // room in the ring.
     void publish(const std::uint8_t* data, std::uint32_t length, const WindowStep& step = {});
 
-    // Wait until one engine, or every engine, has taken every chunk
-    // published so far. The job may then use that engine's state.
-    void wait_for(Engine engine);
+    // Wait until the engines that feed one digest (the single engine
+    // `digest` names), or every engine, have taken every chunk published so
+    // far. The job may then use that digest's state.
+    void wait_for(Engine digest);
     void wait_for_all();
 
 private:

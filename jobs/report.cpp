@@ -199,25 +199,56 @@ std::string window_line(const std::string& path, const WindowFinding& finding) {
     return "";
 }
 
-std::string total_lines(const Totals& totals, const DigestTexts& digests, bool read_whole) {
-    std::string lines;
+std::vector<TotalCheck> check_totals(const Totals& totals, const DigestTexts& digests) {
+    std::vector<TotalCheck> checks;
     for (HashAlgorithm algorithm : kAlgorithms) {
         const Total& total = totals[static_cast<std::size_t>(algorithm)];
         if (total.hash.empty()) continue;
-        if (!read_whole) return "\nTOTALS NOT CHECKED: not every byte of the image was read\n";
-        std::string name(algorithm_name(algorithm));
+        TotalCheck check{algorithm, TotalCheck::Outcome::kMatches, upper(total.hash), ""};
         Computed ours = computed(digests, algorithm);
+        check.option = ours.option;
         if (total.conflicting) {
-            lines += "\nTOTAL " + name + " NOT CHECKED: HASHLOG GIVES TWO VALUES\n";
+            check.outcome = TotalCheck::Outcome::kTwoValues;
         } else if (ours.digest->empty()) {
-            lines += "\nTOTAL " + name + " NOT CHECKED: run with " + ours.option + "\n";
-        } else if (upper(total.hash) == *ours.digest) {
-            lines += "\nTOTAL " + name + " MATCHES HASHLOG\n";
-        } else {
-            lines += "\nTOTAL " + name + " MISMATCH: HASHLOG HAS " + upper(total.hash) + "\n";
+            check.outcome = TotalCheck::Outcome::kNotComputed;
+        } else if (check.log_hash != *ours.digest) {
+            check.outcome = TotalCheck::Outcome::kMismatch;
+        }
+        checks.push_back(check);
+    }
+    return checks;
+}
+
+std::string total_lines(const std::vector<TotalCheck>& checks, bool read_whole) {
+    if (checks.empty()) return "";
+    if (!read_whole) return "\nTOTALS NOT CHECKED: not every byte of the image was read\n";
+    std::string lines;
+    for (const TotalCheck& check : checks) {
+        std::string head = "\nTOTAL " + std::string(algorithm_name(check.algorithm));
+        switch (check.outcome) {
+        case TotalCheck::Outcome::kMatches: lines += head + " MATCHES HASHLOG\n"; break;
+        case TotalCheck::Outcome::kMismatch: lines += head + " MISMATCH: HASHLOG HAS " + check.log_hash + "\n"; break;
+        case TotalCheck::Outcome::kNotComputed: lines += head + " NOT CHECKED: run with " + check.option + "\n"; break;
+        case TotalCheck::Outcome::kTwoValues: lines += head + " NOT CHECKED: HASHLOG GIVES TWO VALUES\n"; break;
         }
     }
     return lines;
+}
+
+std::vector<std::string> total_verdicts(const std::vector<TotalCheck>& checks, bool read_whole) {
+    if (checks.empty()) return {};
+    if (!read_whole) return {"TOTALS NOT CHECKED"};
+    std::vector<std::string> verdicts;
+    for (const TotalCheck& check : checks) {
+        std::string head = "TOTAL " + std::string(algorithm_name(check.algorithm));
+        switch (check.outcome) {
+        case TotalCheck::Outcome::kMatches: verdicts.push_back(head + " MATCHES"); break;
+        case TotalCheck::Outcome::kMismatch: verdicts.push_back(head + " MISMATCH"); break;
+        case TotalCheck::Outcome::kNotComputed:
+        case TotalCheck::Outcome::kTwoValues: verdicts.push_back(head + " NOT CHECKED"); break;
+        }
+    }
+    return verdicts;
 }
 
 std::string segment_list_difference_lines(const SegmentListDifference& difference) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "jobs/digest_run.h"
 #include "jobs/input.h"
@@ -72,9 +73,22 @@ std::string segment_mark_line(const std::string& path, const char* md5, SegmentM
 // A window that did not match or could not be checked; `path` is the
 // segment it begins in.
 std::string window_line(const std::string& path, const WindowFinding& finding);
-// The log's totals against the final digests, after the final block; none
-// is checked when the stream was not read whole.
-std::string total_lines(const Totals& totals, const DigestTexts& digests, bool read_whole);
+// One of the log's totals against the final digest of its algorithm.
+struct TotalCheck {
+    enum class Outcome { kMatches, kMismatch, kNotComputed, kTwoValues };
+    HashAlgorithm algorithm;
+    Outcome outcome;
+    std::string log_hash;  // upper-case
+    std::string option;    // the option that computes it, for kNotComputed
+};
+std::vector<TotalCheck> check_totals(const Totals& totals, const DigestTexts& digests);
+// The totals' lines after the final block; none is checked when the
+// stream was not read whole.
+std::string total_lines(const std::vector<TotalCheck>& checks, bool read_whole);
+// The same, as the status stream's verdict says them: "TOTAL MD5 MATCHES",
+// "TOTAL SHA-1 MISMATCH", "TOTAL SHA-256 NOT CHECKED", or "TOTALS NOT
+// CHECKED".
+std::vector<std::string> total_verdicts(const std::vector<TotalCheck>& checks, bool read_whole);
 // A log's segment list against the files matched: "\nSEGMENT MISSING: <name
 // in the log>\n" for each listed file not matched, "\nSEGMENT NOT IN LOG:
 // <name>\n" for each match the list lacks.

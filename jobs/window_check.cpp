@@ -26,10 +26,12 @@ WindowCheck::WindowCheck(HashLog& log, const RecoveryRequest& recovery,
                          const std::vector<std::string>& segment_paths, RunOutput& out, LiveLine* live)
     : reader_(log.read_again()),
       has_windows_(gives_windows(log.summary().kind)),
-      matcher_(reader_, totals_only(log.summary()), recovery),
+      marks_segments_(!totals_only(log.summary())),
+      matcher_(reader_, !marks_segments_, recovery),
       paths_(segment_paths),
       out_(out),
-      live_(live) {
+      live_(live),
+      verdicts_(segment_paths.size()) {
     // The list comes before anything the matcher pulls: such a log gives no
     // windows, so the matcher reads it only to its end, for the totals.
     ListedFile file;
@@ -80,6 +82,7 @@ std::vector<SegmentMark> WindowCheck::write_news() {
     }
     std::vector<SegmentMark> marks = matcher_.take_marks();
     for (const SegmentMark& mark : marks) {
+        verdicts_[mark.segment] = mark.match;  // a later mark overrules an earlier one
         text += segment_mark_line(paths_[mark.segment], md5s_[mark.segment].data(), mark.match);
     }
     if (text.empty()) return marks;
@@ -102,5 +105,15 @@ std::string WindowCheck::total_lines(const DigestTexts& digests, std::uint64_t s
         image_differs_ = true;
         lines += length_mismatch_line(length, stream_bytes);
     }
-    return lines + ::total_lines(reader_.totals(), digests, read_whole);
+    return lines + ::total_lines(check_totals(reader_.totals(), digests), read_whole);
+}
+
+void WindowCheck::add_verdicts(VerificationCounts& counts, const DigestTexts& digests, bool read_whole) const {
+    counts.segments_checked = marks_segments_;
+    for (const std::optional<SegmentMatch>& verdict : verdicts_) {
+        if (verdict == SegmentMatch::kMatch) ++counts.matched;
+        if (verdict == SegmentMatch::kMismatch) ++counts.mismatched;
+        if (verdict == SegmentMatch::kNotInLog) ++counts.not_in_log;
+    }
+    counts.totals = total_verdicts(check_totals(reader_.totals(), digests), read_whole);
 }

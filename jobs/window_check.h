@@ -7,12 +7,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "digest/md5.h"
 #include "jobs/feeder.h"
 #include "jobs/run_settings.h"
+#include "jobs/verdict.h"
 #include "verify/hashlog.h"
 #include "verify/window_matcher.h"
 
@@ -50,6 +52,9 @@ public:
     // the log's stated length against the `stream_bytes` read, for a log
     // that lists its segments.
     std::string total_lines(const DigestTexts& digests, std::uint64_t stream_bytes, bool read_whole);
+    // The segments' settled marks and the totals, for the status stream's
+    // verdict; `counts.not_read` is the caller's.
+    void add_verdicts(VerificationCounts& counts, const DigestTexts& digests, bool read_whole) const;
     // Whether the segments are not the ones the log describes: files on one
     // side only, or another length.
     bool image_differs() const { return image_differs_; }
@@ -63,11 +68,13 @@ private:
 
     HashLogReader& reader_;
     bool has_windows_;
+    bool marks_segments_;  // false: the log vouches for the whole image alone
     WindowMatcher matcher_;
     const std::vector<std::string>& paths_;
     RunOutput& out_;
     LiveLine* live_;
     std::vector<Md5Text> md5s_;  // of the segments read, for marks that come late
+    std::vector<std::optional<SegmentMatch>> verdicts_;  // each segment's last mark, once it has one
     std::vector<std::string> listed_;  // the segment files the log lists, as it writes them
     bool image_differs_ = false;
 };

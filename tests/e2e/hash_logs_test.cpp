@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "tests/e2e/merge_expected.h"
 
@@ -170,12 +171,44 @@ protected:
             }
             report += "\nTOTAL " + total + has + "\n";
         }
-        std::string status = expected_status(table);
+        std::string status = expected_status(table) + expected_verdict(expected);
         status.insert(status.find(" files to process\n") + 18, expected.top);
         EXPECT_EQ(run.out, text_stream(report));
         EXPECT_EQ(mask_clock(run.err), text_stream(status));
         EXPECT_EQ(read_text(dir_ + "/recover.bat"), text_stream(expected.batch));
         EXPECT_EQ(run.status, expected.status);
+    }
+
+    // The status stream's last line: the segments' final marks as the
+    // report shows them, then the totals.
+    std::string expected_verdict(const Expected& expected) const {
+        std::string line = "Verified: ";
+        std::string separator;
+        if (expected.header.find("totals only") == std::string::npos) {
+            std::set<std::size_t> bad, missing;
+            for (const auto& [k, extras] : expected.after) {
+                for (const Extra& e : extras) {
+                    if (e.kind == Extra::Kind::kMismatch) bad.insert(e.segment);
+                    if (e.kind == Extra::Kind::kNotInLog) missing.insert(e.segment);
+                }
+            }
+            std::size_t n = segments_.size();
+            line += std::to_string(n - bad.size() - missing.size()) + " of " + std::to_string(n) +
+                    (n == 1 ? " segment matches" : " segments match") + " the hash log";
+            if (!bad.empty()) line += ", " + std::to_string(bad.size()) + " MISMATCH";
+            if (!missing.empty()) line += ", " + std::to_string(missing.size()) + " NOT IN HASHLOG";
+            separator = ", ";
+        }
+        for (const std::string& total : expected.totals) {
+            // "MD5 MATCHES HASHLOG" -> "TOTAL MD5 MATCHES"
+            std::string name = total.substr(0, total.find(' '));
+            const char* outcome = total.find(" MATCHES") != std::string::npos    ? " MATCHES"
+                                  : total.find(" MISMATCH") != std::string::npos ? " MISMATCH"
+                                                                                 : " NOT CHECKED";
+            line += separator + "TOTAL " + name + outcome;
+            separator = ", ";
+        }
+        return line + "\n";
     }
 
     std::string dir_;
@@ -421,6 +454,8 @@ TEST_F(HashLogRuns, UnopenedSegmentLeavesTheTotalsUnchecked) {
                               final_block({"", stream[0][0], stream[0][1], "", "", ""}, {}) +
                               "\nTOTALS NOT CHECKED: not every byte of the image was read\n");
     EXPECT_EQ(read_text(dir_ + "/recover.bat"), command(3, 2 * k2M, kClean.length));
+    EXPECT_TRUE(result.err.ends_with("Verified: 2 of 3 segments match the hash log, 1 NOT READ, TOTALS NOT CHECKED\n"))
+        << result.err;
     EXPECT_EQ(result.status, 2);
 }
 

@@ -249,7 +249,9 @@ TEST(ManySegments, TenThousandInByteOrderWithTheirLogLines) {
     status.insert(status.find("\n            File Name:"), order);
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(run.out == text_stream(report)) << "the report differs";
-    EXPECT_TRUE(mask_clock(run.err) == text_stream(status + status_tail())) << "the status table differs";
+    status += status_tail();
+    status += "Verified: 9996 of 10000 segments match the hash log, 3 MISMATCH, 1 NOT IN HASHLOG\n";
+    EXPECT_TRUE(mask_clock(run.err) == text_stream(status)) << "the status table differs";
     EXPECT_EQ(read_text(dir + "/recover.bat"), text_stream(batch));
 }
 
@@ -272,8 +274,9 @@ protected:
         return run_segmatch(merge_args("case.*", {}, {"-v", "hashes.log", "-r", "recover.bat"}), in_dir);
     }
 
-    void expect_run(const RunResult& run) {
-        EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments)));
+    // `verdict`: the line that ends the status stream.
+    void expect_run(const RunResult& run, const std::string& verdict) {
+        EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments) + verdict));
         EXPECT_EQ(run.out, text_stream(expected_report(segments, dir, "case", {})));
         EXPECT_EQ(run.status, 0);
     }
@@ -293,7 +296,7 @@ TEST_F(HostileHashLog, BinaryBytesMismatchLineByLine) {
     segments[0].mark = segments[1].mark = segments[2].mark = Mark::kMismatch;
     segments[3].mark = Mark::kNotInLog;
     RunResult run = run_with_log(std::string(bytes.begin(), bytes.end()));
-    expect_run(run);
+    expect_run(run, "Verified: 0 of 4 segments match the hash log, 3 MISMATCH, 1 NOT IN HASHLOG\n");
     std::string batch = read_text(dir + "/recover.bat");
     EXPECT_EQ(std::count(batch.begin(), batch.end(), '\n'), 3) << batch;
 }
@@ -303,13 +306,13 @@ TEST_F(HostileHashLog, MegabyteLineIsOneLine) {
     std::string log = std::string(1 << 20, 'x') + "\n";
     for (int k = 2; k <= 4; ++k) log += std::to_string(k) + " 0 | 0 | " + md5_of(segments[static_cast<std::size_t>(k - 1)].data) + "\n";
     segments[0].mark = Mark::kMismatch;
-    expect_run(run_with_log(log));
+    expect_run(run_with_log(log), "Verified: 3 of 4 segments match the hash log, 1 MISMATCH\n");
     EXPECT_EQ(read_text(dir + "/recover.bat"), text_stream("sectgrab -i  XX  -o recover.001  -b 0  -e 1\n"));
 }
 
 TEST_F(HostileHashLog, EmptyLogVerifiesNothing) {
     for (Segment& s : segments) s.mark = Mark::kNotInLog;
-    expect_run(run_with_log(""));
+    expect_run(run_with_log(""), "Verified: 0 of 4 segments match the hash log, 4 NOT IN HASHLOG\n");
     struct stat info {};
     EXPECT_NE(stat((dir + "/recover.bat").c_str(), &info), 0);
 }

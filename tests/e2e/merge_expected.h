@@ -124,6 +124,20 @@ inline std::string expected_report(const std::vector<Segment>& segments, const s
     return report + final_block(reference_digests_of(stream), selection);
 }
 
+// The table and the report of a run over `segments` (in their sorted order)
+// with the pattern `dir`/image.*, with `warnings` after the count line and
+// before the final block.
+inline std::string status_with(const std::vector<Segment>& segments, const std::string& warnings) {
+    std::string status = expected_status(segments);
+    return status.insert(status.find("\n            File Name:"), warnings);
+}
+
+inline std::string report_with(const std::vector<Segment>& segments, const std::string& dir,
+                               const std::string& warnings) {
+    std::string report = expected_report(segments, dir, "image", {});
+    return report.insert(report.find("FINAL MD5"), warnings);
+}
+
 inline void lay_out(const std::string& dir, const std::vector<Segment>& segments) {
     for (const Segment& s : segments) write_file(dir + "/" + s.name, s.data);
 }

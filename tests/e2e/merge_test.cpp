@@ -137,16 +137,19 @@ TEST(MergeMode, ExtensionsSortByBytesAndDirectoriesAreEmptySegments) {
     };
     lay_out(dir, sorted);
     RunResult run = run_segmatch(merge_args(dir + "/disk.*", kAllDigests));
-    // The order is kept, and said to be text order on both streams.
+    // The order is kept, and said to be text order on both streams; the
+    // two extensions that are not numbers are named there, and fail the run.
     std::string order = "\nWARNING: " + shown_path(dir + "/disk.1000") + " before " + shown_path(dir + "/disk.101") +
-                        ": extensions of different widths taken in text order\n";
+                        ": extensions of different widths taken in text order\n" +
+                        "\nWARNING: disk.A is not numbered like the other segments\n" +
+                        "\nWARNING: disk.dir is not numbered like the other segments\n";
     std::string status = expected_status(sorted);
     status.insert(status.find("\n            File Name:"), order);
     std::string report = expected_report(sorted, dir, "disk", kAllDigests);
     report.insert(report.find("\n CRC:       "), order);
     EXPECT_EQ(mask_clock(run.err), text_stream(status));
     EXPECT_EQ(run.out, text_stream(report));
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 2);
 }
 
 TEST(MergeMode, SingleSegmentWithoutADotAndALongName) {
@@ -185,7 +188,8 @@ TEST(MergeMode, LongSegmentsWithEveryDigestVerifiedAgainstTheLog) {
     RunOptions options;
     options.cwd = dir;
     RunResult run = run_segmatch(merge_args("long.0*", kAllDigests, {"-v", "long.log", "-r", "again.bat"}), options);
-    EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments)));
+    EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments) +
+                                               "Verified: 4 of 6 segments match the hash log, 2 MISMATCH\n"));
     EXPECT_EQ(run.out, text_stream(expected_report(segments, dir, "long", kAllDigests)));
     EXPECT_EQ(read_text(dir + "/again.bat"), text_stream("sectgrab -i  XX  -o recover.002  -b 2000  -e 3000\n"
                                                          "sectgrab -i  XX  -o recover.006  -b 6000  -e 7000\n"));
@@ -242,7 +246,8 @@ TEST_F(MergeVerify, LineEndsAndLetterCaseDoNotMatterButTrailingTextDoes) {
     std::size_t digits = m4.find_first_not_of("0123456789");
     std::string begin4 = digits == 0 ? "0" : std::to_string(std::stoull(m4.substr(0, digits)));
     RunResult run = run_with_log(log);
-    EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments)));
+    EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments) +
+                                               "Verified: 3 of 5 segments match the hash log, 2 MISMATCH\n"));
     EXPECT_EQ(run.out, text_stream(expected_report(segments, dir, "case", {})));
     EXPECT_EQ(read_text(dir + "/recover.bat"),
               text_stream("sectgrab -i  XX  -o recover.003  -b 900  -e 1800\n"
@@ -255,7 +260,8 @@ TEST_F(MergeVerify, LastSegmentMismatchIsShownAndShortLogLeavesSegmentsUnverifie
                       md5_of(segments[1].data) + "\n";
     segments[2].mark = segments[3].mark = segments[4].mark = Mark::kNotInLog;
     RunResult run = run_with_log(log);
-    EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments)));
+    EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments) +
+                                               "Verified: 2 of 5 segments match the hash log, 3 NOT IN HASHLOG\n"));
     EXPECT_EQ(run.out, text_stream(expected_report(segments, dir, "case", {})));
     struct stat info {};
     EXPECT_NE(stat((dir + "/recover.bat").c_str(), &info), 0) << "no recovery line for unverified segments";
@@ -264,7 +270,8 @@ TEST_F(MergeVerify, LastSegmentMismatchIsShownAndShortLogLeavesSegmentsUnverifie
     segments[2].mark = segments[3].mark = segments[4].mark = Mark::kMismatch;
     for (int run_number = 0; run_number < 2; ++run_number) {
         run = run_with_log(full);
-        EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments)));
+        EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments) +
+                                                   "Verified: 2 of 5 segments match the hash log, 3 MISMATCH\n"));
         EXPECT_EQ(run.out, text_stream(expected_report(segments, dir, "case", {})));
     }
     std::string one_run = "sectgrab -i  XX  -o recover.003  -b 0  -e 2\n"
@@ -292,7 +299,8 @@ TEST_F(MergeVerify, MissingHashLogIsAnnouncedAndTheRunSaysItWasNotVerified) {
     std::size_t final_block = report.find("FINAL MD5");
     report.insert(final_block, "\nNOT VERIFIED: can't open verify file " + shown_path(dir + "/absent.log") + "\n");
     EXPECT_EQ(run.out, text_stream("\nCan't open verify file " + shown_path(dir + "/absent.log") + report));
-    EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments)));
+    EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments) + "NOT VERIFIED: can't open verify file " +
+                                               shown_path(dir + "/absent.log") + "\n"));
     EXPECT_EQ(run.status, 2);
 }
 
@@ -311,7 +319,8 @@ TEST_F(MergeVerify, HashLogFromAPipeVerifiesLikeAFile) {
     options.cwd = dir;
     options.stdin_text = log;
     RunResult run = run_segmatch(merge_args("case.*", {}, {"-v", "/dev/stdin", "-r", "recover.bat"}), options);
-    EXPECT_EQ(mask_clock(run.err), expected_status(segments));
+    EXPECT_EQ(mask_clock(run.err),
+              expected_status(segments) + "Verified: 4 of 5 segments match the hash log, 1 MISMATCH\n");
     EXPECT_EQ(run.out, expected_report(segments, dir, "case", {}));
     EXPECT_EQ(read_text(dir + "/recover.bat"), "sectgrab -i  XX  -o recover.004  -b 40  -e 50\n");
     EXPECT_EQ(run.status, 0);
@@ -336,7 +345,8 @@ TEST_F(MergeVerify, HashLogFilePastItsSizeBoundIsRefusedAndTheRunFails) {
     EXPECT_EQ(run.out, text_stream(report));
     EXPECT_EQ(mask_clock(run.err), text_stream("\nCan't read verify file " + shown_path(path) +
                                                ": it is larger than 4,294,967,296 bytes\n" +
-                                               expected_status(segments)));
+                                               expected_status(segments) + "NOT VERIFIED: verify file " +
+                                               shown_path(path) + " is larger than 4,294,967,296 bytes\n"));
     EXPECT_EQ(run.status, 2);
 }
 
@@ -352,7 +362,8 @@ TEST_F(MergeVerify, HashLogFromAPipePastItsSizeBoundIsRefusedAndTheRunFails) {
     report.insert(report.find("FINAL MD5"), "\nNOT VERIFIED: verify file /dev/stdin is larger than 67,108,864 bytes\n");
     EXPECT_EQ(run.out, report);
     EXPECT_EQ(mask_clock(run.err),
-              "\nCan't read verify file /dev/stdin: it is larger than 67,108,864 bytes\n" + expected_status(segments));
+              "\nCan't read verify file /dev/stdin: it is larger than 67,108,864 bytes\n" + expected_status(segments) +
+                  "NOT VERIFIED: verify file /dev/stdin is larger than 67,108,864 bytes\n");
     EXPECT_EQ(run.status, 2);
 }
 

@@ -55,7 +55,7 @@ TEST(OwnFiles, ReportHashLogAndBatchAreLeftOutOfTheMerge) {
     std::sort(expected_left_out.begin(), expected_left_out.end());
     for (std::string& line : expected_left_out) line = text_stream(line);
     EXPECT_EQ(take_left_out_lines(status, 3), expected_left_out);
-    EXPECT_EQ(status, text_stream(expected_status(segments)));
+    EXPECT_EQ(status, text_stream(expected_status(segments) + "Verified: 2 of 2 segments match the hash log\n"));
     EXPECT_EQ(read_text(dir + "/image.999"), text_stream(expected_report(segments, dir, "image", {})));
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.status, 0);
@@ -115,7 +115,8 @@ TEST(ClosedStandardStreams, ReportFileTakesNothingMeantForThem) {
     report.insert(report.find("FINAL MD5"),
                   "\nNOT VERIFIED: can't open verify file " + shown_path(dir + "/absent.log") + "\n");
     EXPECT_EQ(read_text(dir + "/second.txt"), text_stream(report));
-    EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments)));
+    EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments) + "NOT VERIFIED: can't open verify file " +
+                                               shown_path(dir + "/absent.log") + "\n"));
     EXPECT_EQ(run.status, 2);
 }
 
@@ -152,7 +153,8 @@ TEST(CharacterDevices, AsTheHashLogAreRefusedUnread) {
     report.insert(report.find("FINAL MD5"), "\nNOT VERIFIED: verify file " + shown + " is a character device\n");
     EXPECT_EQ(run.out, text_stream(report));
     EXPECT_EQ(mask_clock(run.err), text_stream("\nCan't read verify file " + shown + ": it is a character device\n" +
-                                               expected_status(segments)));
+                                               expected_status(segments) + "NOT VERIFIED: verify file " + shown +
+                                               " is a character device\n"));
     EXPECT_EQ(run.status, 2);
 }
 
@@ -174,7 +176,8 @@ TEST(RepeatedHashLog, KeepsOneLogAndNoDescriptorOfTheOthers) {
     if (!testing_windows_build()) in_dir.open_files_limit = 16;
     RunResult run = run_segmatch(args, in_dir);
     EXPECT_EQ(run.out, text_stream(expected_report(segments, dir, "case", {})));
-    EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments)));
+    EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments) +
+                                               "Verified: 1 of 2 segments match the hash log, 1 MISMATCH\n"));
     EXPECT_EQ(run.status, 0);
 }
 

@@ -108,7 +108,8 @@ TEST(RecoveryBatch, ThatCannotBeOpenedOrWrittenFailsTheRun) {
     for (const std::string& batch : batches) {
         SCOPED_TRACE(batch);
         RunResult run = run_segmatch(merge_args(dir + "/case.*", {}, {"-v", dir + "/hashes.log", "-r", batch}));
-        std::string status = expected_status(segments);
+        std::string status =
+            expected_status(segments) + "Verified: 2 of 3 segments match the hash log, 1 MISMATCH\n";
         std::string mismatch = "  MISMATCH";
         status.insert(status.find(mismatch) + mismatch.size(), "\nCan't write recovery batch " + batch + "\n");
         EXPECT_EQ(mask_clock(run.err), text_stream(status));

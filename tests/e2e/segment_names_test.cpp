@@ -22,18 +22,6 @@ std::string width_warning(const std::string& first, const std::string& second) {
            ": extensions of different widths taken in text order\n";
 }
 
-// The table and the report of a run over `segments` (in their sorted order),
-// with `warnings` after the count line and before the final block.
-std::string status_with(const std::vector<Segment>& segments, const std::string& warnings) {
-    std::string status = expected_status(segments);
-    return status.insert(status.find("\n            File Name:"), warnings);
-}
-
-std::string report_with(const std::vector<Segment>& segments, const std::string& dir, const std::string& warnings) {
-    std::string report = expected_report(segments, dir, "image", {});
-    return report.insert(report.find("FINAL MD5"), warnings);
-}
-
 // image.bak.002 has the extension of image.002: each is read once, under
 // its own name, ordered by name, and the run says the order is a guess.
 TEST(SegmentNames, TwoFilesOfOneExtensionAreBothHashedAndTheRunFails) {
@@ -77,7 +65,8 @@ TEST(SegmentNames, WildcardsInTheBaseNameReadTheMatchedFiles) {
     for (const char* pattern : {"image.*", "image*", "*.00?", "i*e.0*"}) {
         SCOPED_TRACE(pattern);
         RunResult run = run_segmatch({"-m", pattern, "-v", "hashes.log"}, in_dir);
-        EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments)));
+        EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments) +
+                                                   "Verified: 1 of 2 segments match the hash log, 1 MISMATCH\n"));
         EXPECT_EQ(run.out, text_stream(expected_report(segments, dir, "image", {})));
         EXPECT_EQ(run.status, 0);
     }
@@ -200,7 +189,8 @@ TEST(EscapedNames, MergeLinesShowEscapedNames) {
                            " NOT IN HASHLOG\n" + final_block(reference_digests_of(stream), {}));
     std::vector<Segment> shown = {{"part\\n1.001", segments[0].data, Mark::kMismatch},
                                   {"part\\t2.002", segments[1].data, Mark::kNotInLog}};
-    EXPECT_EQ(mask_clock(run.err), expected_status(shown));
+    EXPECT_EQ(mask_clock(run.err),
+              expected_status(shown) + "Verified: 0 of 2 segments match the hash log, 1 MISMATCH, 1 NOT IN HASHLOG\n");
     EXPECT_EQ(run.status, 0);
 }
 

@@ -240,7 +240,11 @@ TEST_F(JobsOnThreads, MergeStressWithMismatchesAReadErrorAndAShortLog) {
     }
     EXPECT_NE(plain.report.find(final_md5_and_sha(reference_digests_of(stream))), std::string::npos) << plain.report;
     EXPECT_EQ(count_of(plain.batch, "sectgrab"), static_cast<std::size_t>(mismatches));
-    EXPECT_EQ(count_of(plain.status, "NOT IN HASHLOG"), 5u);
+    EXPECT_EQ(count_of(plain.status, "  NOT IN HASHLOG"), 5u);
+    std::string verdict = "Verified: " + std::to_string(kSegments - mismatches - 5) + " of " +
+                          std::to_string(kSegments) + " segments match the hash log, " + std::to_string(mismatches) +
+                          " MISMATCH, 5 NOT IN HASHLOG\n";
+    EXPECT_EQ(plain.status.substr(plain.status.size() - std::min(plain.status.size(), verdict.size())), verdict);
 }
 
 // A dcfldd log of 3,000-byte windows, cut across chunks and segments: the
@@ -337,7 +341,8 @@ TEST_F(JobsOnThreads, WorkersStartOnlyPastTheFirstChunksAndWithMoreThanOneProces
     EXPECT_EQ(threads_for("long.bin"), alone) << "one thread: the plain loop only";
     set_hashing_threads({2, 4});
     EXPECT_EQ(threads_for("short.bin"), alone) << "four chunks: the plain loop only";
-    EXPECT_EQ(threads_for("long.bin"), alone + 2);
+    // One worker per engine of the two-thread plan (MD5 and SHA-1 may share one).
+    EXPECT_EQ(threads_for("long.bin"), alone + DigestRun(DigestChoice{}).engines_for(2).size());
 
     // By default the count of processors this process may use decides.
     set_hashing_threads({});

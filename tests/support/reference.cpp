@@ -37,18 +37,21 @@ std::string run_python(const std::string& algorithm, const std::string& path) {
     return out;
 }
 
-std::string run_python_all(const std::string& path) {
+// One line of all six digests per file, from one run of python3.
+std::string run_python_all(const std::vector<std::string>& paths) {
     std::string script =
         "import hashlib,sys,zlib\n"
-        "hs=[hashlib.new(a) for a in ('md5','sha1','sha256','sha384','sha512')]\n"
-        "c=0\n"
-        "for b in iter(lambda:f.read(1<<20),b''):\n"
+        "for p in sys.argv[1:]:\n"
+        " f=open(p,'rb')\n"
+        " hs=[hashlib.new(a) for a in ('md5','sha1','sha256','sha384','sha512')]\n"
+        " c=0\n"
+        " for b in iter(lambda:f.read(1<<20),b''):\n"
         "  c=zlib.crc32(b,c)\n"
         "  [h.update(b) for h in hs]\n"
-        "print(' '.join(['%08X'%c]+[h.hexdigest().upper() for h in hs]))\n";
-    script = "f=open(__import__('sys').argv[1],'rb')\n" + script;
+        " print(' '.join(['%08X'%c]+[h.hexdigest().upper() for h in hs]))\n";
     setenv("SEGMATCH_REF_SCRIPT", script.c_str(), 1);
-    std::string command = "python3 -c \"$SEGMATCH_REF_SCRIPT\" '" + path + "'";
+    std::string command = "python3 -c \"$SEGMATCH_REF_SCRIPT\"";
+    for (const std::string& path : paths) command += " '" + path + "'";
     std::FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) throw std::runtime_error("cannot run python3");
     std::string out;
@@ -56,6 +59,13 @@ std::string run_python_all(const std::string& path) {
     while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
     pclose(pipe);
     return out;
+}
+
+ReferenceDigests read_digests(std::istream& words, const std::string& path) {
+    ReferenceDigests d;
+    words >> d.crc32 >> d.md5 >> d.sha1 >> d.sha256 >> d.sha384 >> d.sha512;
+    if (d.sha512.size() != 128) throw std::runtime_error("python3 gave no digests for " + path);
+    return d;
 }
 
 }  // namespace
@@ -78,11 +88,25 @@ std::vector<std::string> reference_md5s_of_files(const std::vector<std::string>&
 }
 
 ReferenceDigests reference_digests_of_file(const std::string& path) {
-    std::istringstream words(run_python_all(path));
-    ReferenceDigests d;
-    words >> d.crc32 >> d.md5 >> d.sha1 >> d.sha256 >> d.sha384 >> d.sha512;
-    if (d.sha512.size() != 128) throw std::runtime_error("python3 gave no digests for " + path);
-    return d;
+    std::istringstream words(run_python_all({path}));
+    return read_digests(words, path);
+}
+
+std::vector<ReferenceDigests> reference_digests_of_each(const std::vector<std::vector<std::uint8_t>>& inputs) {
+    std::string dir = make_temp_dir();
+    std::vector<std::string> paths;
+    for (const auto& data : inputs) {
+        paths.push_back(dir + "/" + std::to_string(paths.size()));
+        write_file(paths.back(), data);
+    }
+    std::istringstream words(run_python_all(paths));
+    std::vector<ReferenceDigests> digests;
+    for (const std::string& path : paths) {
+        digests.push_back(read_digests(words, path));
+        std::remove(path.c_str());
+    }
+    rmdir(dir.c_str());
+    return digests;
 }
 
 ReferenceDigests reference_digests_of(const std::vector<std::uint8_t>& data) {

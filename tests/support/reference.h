@@ -20,6 +20,8 @@ struct ReferenceDigests {
 };
 ReferenceDigests reference_digests_of_file(const std::string& path);
 ReferenceDigests reference_digests_of(const std::vector<std::uint8_t>& data);
+// All six digests of each input, from one run of python3.
+std::vector<ReferenceDigests> reference_digests_of_each(const std::vector<std::vector<std::uint8_t>>& inputs);
 
 // Upper-case hex digests of byte ranges [first, second) of a file, from one
 // run of python3: for each range, one digest per algorithm named ("md5",

@@ -64,10 +64,21 @@ TEST(HashLogReport, TotalsGivenTwiceOrNotReadWhole) {
     DigestTexts digests;
     digests.md5 = "0123456789ABCDEF0123456789ABCDEF";
     digests.sha1 = std::string(40, 'A');
-    EXPECT_EQ(total_lines(totals, digests, true),
+    std::vector<TotalCheck> checks = check_totals(totals, digests);
+    EXPECT_EQ(total_lines(checks, true),
               "\nTOTAL MD5 MATCHES HASHLOG\n\nTOTAL SHA-1 NOT CHECKED: HASHLOG GIVES TWO VALUES\n");
-    EXPECT_EQ(total_lines(totals, digests, false), "\nTOTALS NOT CHECKED: not every byte of the image was read\n");
-    EXPECT_EQ(total_lines(Totals{}, digests, false), "");
+    EXPECT_EQ(total_lines(checks, false), "\nTOTALS NOT CHECKED: not every byte of the image was read\n");
+    EXPECT_EQ(total_lines(check_totals(Totals{}, digests), false), "");
+    EXPECT_EQ(total_verdicts(checks, true), (std::vector<std::string>{"TOTAL MD5 MATCHES", "TOTAL SHA-1 NOT CHECKED"}));
+    EXPECT_EQ(total_verdicts(checks, false), std::vector<std::string>{"TOTALS NOT CHECKED"});
+    digests.md5[0] = 'F';
+    totals[1].conflicting = false;
+    totals[2] = Total{std::string(64, 'b'), false};
+    checks = check_totals(totals, digests);
+    EXPECT_EQ(total_lines(checks, true), "\nTOTAL MD5 MISMATCH: HASHLOG HAS 0123456789ABCDEF0123456789ABCDEF\n"
+                                         "\nTOTAL SHA-1 MATCHES HASHLOG\n\nTOTAL SHA-256 NOT CHECKED: run with -256\n");
+    EXPECT_EQ(total_verdicts(checks, true),
+              (std::vector<std::string>{"TOTAL MD5 MISMATCH", "TOTAL SHA-1 MATCHES", "TOTAL SHA-256 NOT CHECKED"}));
 }
 
 }  // namespace

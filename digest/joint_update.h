@@ -1,0 +1,26 @@
+// Several digests of one stream fed the same bytes in one pass of a kernel
+// that runs their chains side by side (dispatch.h says which): MD5 beside
+// SHA-1 or SHA-256, two MD5 chains (a segment's and the whole stream's),
+// both of those beside SHA-1, and SHA-384 beside SHA-512. Each call leaves
+// the states exactly as the single updates one after the other would,
+// whatever they hold: two MD5 streams whose block boundaries fall at
+// different places (a segment that started off a 64-byte boundary of the
+// whole stream) simply get the single updates.
+#pragma once
+
+#include <cstddef>
+
+#include "digest/md5.h"
+#include "digest/sha1.h"
+#include "digest/sha256.h"
+#include "digest/sha512.h"
+
+void md5_sha1_update(Md5State& md5, Sha1State& sha1, const void* data, std::size_t length);
+void md5_sha256_update(Md5State& md5, Sha256State& sha256, const void* data, std::size_t length);
+void md5x2_update(Md5State& first, Md5State& second, const void* data, std::size_t length);
+// When the two MD5s are out of step, the first still goes with SHA-1: give
+// the whole stream's MD5 first and the segment's second.
+void md5x2_sha1_update(Md5State& first, Md5State& second, Sha1State& sha1, const void* data, std::size_t length);
+// Two states of the SHA-512 family (one started by sha384_reset, one by
+// sha512_reset), fed the same bytes.
+void sha384_512_update(Sha512State& sha384, Sha512State& sha512, const void* data, std::size_t length);

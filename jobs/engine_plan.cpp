@@ -1,0 +1,135 @@
+#include "jobs/engine_plan.h"
+
+#include <algorithm>
+
+#include "jobs/run_settings.h"
+
+namespace {
+
+using DigestSet = unsigned;  // one bit per single engine, kCrc to kWindow
+
+constexpr DigestSet digest_bit(Engine single) { return 1u << static_cast<unsigned>(single); }
+
+struct EngineDigests {
+    Engine engine;
+    DigestSet digests;
+};
+
+constexpr EngineDigests kEngines[] = {
+    {Engine::kCrc, digest_bit(Engine::kCrc)},
+    {Engine::kWholeMd5, digest_bit(Engine::kWholeMd5)},
+    {Engine::kSegmentMd5, digest_bit(Engine::kSegmentMd5)},
+    {Engine::kSha1, digest_bit(Engine::kSha1)},
+    {Engine::kSha256, digest_bit(Engine::kSha256)},
+    {Engine::kSha384, digest_bit(Engine::kSha384)},
+    {Engine::kSha512, digest_bit(Engine::kSha512)},
+    {Engine::kWindow, digest_bit(Engine::kWindow)},
+    {Engine::kMd5Sha1, digest_bit(Engine::kWholeMd5) | digest_bit(Engine::kSha1)},
+    {Engine::kMd5Sha256, digest_bit(Engine::kWholeMd5) | digest_bit(Engine::kSha256)},
+    {Engine::kMd5x2, digest_bit(Engine::kWholeMd5) | digest_bit(Engine::kSegmentMd5)},
+    {Engine::kMd5x2Sha1, digest_bit(Engine::kWholeMd5) | digest_bit(Engine::kSegmentMd5) | digest_bit(Engine::kSha1)},
+    {Engine::kSha384And512, digest_bit(Engine::kSha384) | digest_bit(Engine::kSha512)},
+};
+
+DigestSet digests_of(Engine engine) {
+    for (const EngineDigests& known : kEngines) {
+        if (known.engine == engine) return known.digests;
+    }
+    return 0;
+}
+
+DigestSet chosen_digests(const DigestChoice& choice) {
+    DigestSet set = digest_bit(Engine::kWholeMd5) | digest_bit(Engine::kSha1);
+    if (choice.crc) set |= digest_bit(Engine::kCrc);
+    if (choice.segments) set |= digest_bit(Engine::kSegmentMd5);
+    if (choice.sha2_select & kSha256Bit) set |= digest_bit(Engine::kSha256);
+    if (choice.sha2_select & kSha384Bit) set |= digest_bit(Engine::kSha384);
+    if (choice.sha2_select & kSha512Bit) set |= digest_bit(Engine::kSha512);
+    if (choice.windows) set |= digest_bit(Engine::kWindow);
+    return set;
+}
+
+double cost_of(Engine engine, const DigestKernels& kernels) {
+    switch (engine) {
+    case Engine::kCrc: return kernels.crc32.cost;
+    case Engine::kWholeMd5:
+    case Engine::kSegmentMd5: return kernels.md5.cost;
+    case Engine::kSha1: return kernels.sha1.cost;
+    case Engine::kSha256: return kernels.sha256.cost;
+    case Engine::kSha384:
+    case Engine::kSha512: return kernels.sha512.cost;
+    // Windows are digested with MD5 wherever the log gives it.
+    case Engine::kWindow: return kernels.md5.cost;
+    case Engine::kMd5Sha1: return kernels.md5_sha1.cost;
+    case Engine::kMd5Sha256: return kernels.md5_sha256.cost;
+    case Engine::kMd5x2: return kernels.md5x2.cost;
+    case Engine::kMd5x2Sha1: return kernels.md5x2_sha1.cost;
+    case Engine::kSha384And512: return kernels.sha384_512.cost;
+    }
+    return 0;
+}
+
+// Calls visit(engines) for every way of feeding each digest of `left` by
+// exactly one engine: the lowest digest left goes to each engine that
+// feeds it and nothing outside `left`, and so on.
+template <class Visit>
+void each_plan(DigestSet left, std::vector<Engine>& engines, Visit& visit) {
+    if (left == 0) {
+        visit(engines);
+        return;
+    }
+    const DigestSet lowest = left & (~left + 1);
+    for (const EngineDigests& candidate : kEngines) {
+        if (!(candidate.digests & lowest) || (candidate.digests & ~left)) continue;
+        engines.push_back(candidate.engine);
+        each_plan(left & ~candidate.digests, engines, visit);
+        engines.pop_back();
+    }
+}
+
+struct Estimate {
+    double wall = 0;  // per byte, on `threads` threads
+    double cpu = 0;   // per byte, all threads together
+};
+
+// The pipeline hands each engine to whichever thread is free, so a run
+// takes about its slowest engine or its whole work spread over the
+// threads, whichever is more.
+Estimate estimate(const std::vector<Engine>& engines, unsigned threads, const DigestKernels& kernels) {
+    Estimate e;
+    double slowest = 0;
+    for (Engine engine : engines) {
+        const double cost = cost_of(engine, kernels);
+        e.cpu += cost;
+        slowest = std::max(slowest, cost);
+    }
+    const auto sharing = static_cast<double>(std::min<std::size_t>(std::max(threads, 1u), engines.size()));
+    e.wall = std::max(slowest, e.cpu / sharing);
+    return e;
+}
+
+// A plan this much slower than the quickest still wins when it spends less
+// processor time: the costs are measured to a few percent, and the time
+// saved goes to whatever else runs on the machine.
+constexpr double kWallTolerance = 1.05;
+
+}  // namespace
+
+bool engine_feeds(Engine engine, Engine digest) {
+    return engine == digest || (digests_of(engine) & digest_bit(digest)) != 0;
+}
+
+std::vector<Engine> plan_engines(const DigestChoice& choice, unsigned threads, const DigestKernels& kernels) {
+    std::vector<std::pair<std::vector<Engine>, Estimate>> plans;
+    std::vector<Engine> engines;
+    auto keep = [&](const std::vector<Engine>& plan) { plans.emplace_back(plan, estimate(plan, threads, kernels)); };
+    each_plan(chosen_digests(choice), engines, keep);
+    double quickest = plans.front().second.wall;
+    for (const auto& plan : plans) quickest = std::min(quickest, plan.second.wall);
+    const std::pair<std::vector<Engine>, Estimate>* best = nullptr;
+    for (const auto& plan : plans) {
+        if (plan.second.wall > quickest * kWallTolerance) continue;
+        if (!best || plan.second.cpu < best->second.cpu) best = &plan;
+    }
+    return best->first;
+}

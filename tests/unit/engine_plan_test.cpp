@@ -1,0 +1,107 @@
+// The thread plan: which engines, single or joint, feed a stream's digests
+// for a number of threads, from the kernels' costs. Costs are set here, so
+// that the plans do not depend on the CPU the tests run on.
+#include "jobs/engine_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "jobs/run_settings.h"
+
+namespace {
+
+using E = Engine;
+constexpr std::uint32_t kAllSha2 = kSha256Bit | kSha384Bit | kSha512Bit;
+
+// The dispatched kernels with the given costs (per byte, MD5 = 1).
+struct Costs {
+    double md5, sha1, sha256, sha512, crc32, md5_sha1, md5_sha256, md5x2, md5x2_sha1, sha384_512;
+};
+
+DigestKernels kernels_costing(const Costs& c) {
+    DigestKernels k = digest_kernels();
+    k.md5.cost = c.md5;
+    k.sha1.cost = c.sha1;
+    k.sha256.cost = c.sha256;
+    k.sha512.cost = c.sha512;
+    k.crc32.cost = c.crc32;
+    k.md5_sha1.cost = c.md5_sha1;
+    k.md5_sha256.cost = c.md5_sha256;
+    k.md5x2.cost = c.md5x2;
+    k.md5x2_sha1.cost = c.md5x2_sha1;
+    k.sha384_512.cost = c.sha384_512;
+    return k;
+}
+
+// A CPU with the SHA extensions and AVX-512, and one with the portable
+// kernels only (the figures of the engine benchmark, rounded).
+const Costs kShaNi{1.0, 0.42, 0.44, 0.77, 0.016, 1.0, 1.0, 1.05, 1.15, 1.15};
+const Costs kPortable{1.0, 1.42, 2.58, 1.6, 0.16, 1.32, 2.32, 1.05, 1.72, 2.56};
+
+TEST(EnginePlan, PicksTheJointEnginesThatFinishSoonestAndSpendLeast) {
+    const DigestChoice md5_sha1{}, merge{false, 0, true}, all_six{true, kAllSha2, false},
+        merge_all_six{true, kAllSha2, true};
+    const struct {
+        const char* label;
+        Costs costs;
+        DigestChoice choice;
+        unsigned threads;
+        std::vector<Engine> engines;
+    } cases[] = {
+        // MD5 and SHA-1 together cost what MD5 alone does: one pass everywhere.
+        {"MD5+SHA-1, 1 thread", kShaNi, md5_sha1, 1, {E::kMd5Sha1}},
+        {"MD5+SHA-1, 2 threads", kShaNi, md5_sha1, 2, {E::kMd5Sha1}},
+        {"MD5+SHA-1, portable, 2 threads", kPortable, md5_sha1, 2, {E::kMd5Sha1}},
+        // Merge: both MD5s in one pass; SHA-1 beside them only on one thread.
+        {"merge, 1 thread", kShaNi, merge, 1, {E::kMd5x2Sha1}},
+        {"merge, 2 threads", kShaNi, merge, 2, {E::kMd5x2, E::kSha1}},
+        // Portable SHA-1 is slower than MD5: it keeps the whole-stream MD5.
+        {"merge, portable, 2 threads", kPortable, merge, 2, {E::kMd5Sha1, E::kSegmentMd5}},
+        // The cheaper SHA goes alone; SHA-384 and SHA-512 from one schedule.
+        {"all six, 1 thread", kShaNi, all_six, 1, {E::kCrc, E::kMd5Sha256, E::kSha1, E::kSha384And512}},
+        {"all six, 2 threads", kShaNi, all_six, 2, {E::kCrc, E::kMd5Sha256, E::kSha1, E::kSha384And512}},
+        // Enough threads for every engine: no lane may take longer than MD5.
+        {"all six, 8 threads", kShaNi, all_six, 8, {E::kCrc, E::kMd5Sha256, E::kSha1, E::kSha384, E::kSha512}},
+        {"merge, all six, 2 threads", kShaNi, merge_all_six, 2,
+         {E::kCrc, E::kMd5x2Sha1, E::kSha256, E::kSha384And512}},
+        {"all six, portable, 1 thread", kPortable, all_six, 1, {E::kCrc, E::kMd5Sha256, E::kSha1, E::kSha384And512}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(plan_engines(c.choice, c.threads, kernels_costing(c.costs)), c.engines) << c.label;
+    }
+}
+
+// Whatever the costs, every chosen digest is fed by exactly one engine and
+// no other digest by any.
+TEST(EnginePlan, FeedsEveryChosenDigestOnce) {
+    const Engine singles[] = {E::kCrc,    E::kWholeMd5, E::kSegmentMd5, E::kSha1,
+                              E::kSha256, E::kSha384,   E::kSha512};
+    for (const Costs& costs : {kShaNi, kPortable}) {
+        for (std::uint32_t sha2 = 0; sha2 <= kAllSha2; sha2 += kSha256Bit) {
+            for (bool crc : {false, true}) {
+                for (bool segments : {false, true}) {
+                    const DigestChoice choice{crc, sha2, segments};
+                    for (unsigned threads : {0u, 1u, 2u, 3u, 16u}) {
+                        const std::vector<Engine> plan = plan_engines(choice, threads, kernels_costing(costs));
+                        for (Engine digest : singles) {
+                            const bool chosen = digest == E::kWholeMd5 || digest == E::kSha1 ||
+                                                (digest == E::kCrc && crc) || (digest == E::kSegmentMd5 && segments) ||
+                                                (digest == E::kSha256 && (sha2 & kSha256Bit)) ||
+                                                (digest == E::kSha384 && (sha2 & kSha384Bit)) ||
+                                                (digest == E::kSha512 && (sha2 & kSha512Bit));
+                            int feeders = 0;
+                            for (Engine engine : plan) feeders += engine_feeds(engine, digest);
+                            EXPECT_EQ(feeders, chosen ? 1 : 0) << "digest " << static_cast<int>(digest) << ", sha2 "
+                                                               << sha2 << ", crc " << crc << ", segments "
+                                                               << segments << ", " << threads << " threads";
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace

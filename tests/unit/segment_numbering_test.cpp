@@ -1,0 +1,139 @@
+// The numbering of merge segments: which names are odd, which numbers are
+// skipped, when a hash log is longer than the image, and the verdict line.
+#include "jobs/segment_numbering.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "jobs/verdict.h"
+#include "tests/support/reference.h"
+#include "verify/hashlog.h"
+
+namespace {
+
+// Names in the order merge mode reads them; the extension from the last dot.
+std::vector<ListedSegment> listed(const std::vector<std::string>& names) {
+    std::vector<ListedSegment> segments;
+    for (const std::string& name : names) {
+        std::size_t dot = name.rfind('.');
+        segments.push_back({name, dot == std::string::npos ? "" : name.substr(dot)});
+    }
+    return segments;
+}
+
+std::string odd(const std::string& name) {
+    return "WARNING: " + name + " is not numbered like the other segments";
+}
+
+std::string gap(const std::string& missing, const std::string& from, const std::string& to) {
+    return "WARNING: " + missing + " is missing: the numbering jumps from " + from + " to " + to;
+}
+
+TEST(SegmentNumbering, WarningsForEachListing) {
+    const struct {
+        const char* what;
+        std::vector<std::string> names;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"a whole image", {"image.001", "image.002", "image.003"}, {}},
+        {"one segment", {"image.001"}, {}},
+        {"numbering from zero", {"image.000", "image.001"}, {}},
+        {"a log among the segments", {"image.001", "image.002", "image.log"}, {odd("image.log")}},
+        {"a tie counts as numbered", {"image.001", "image.log"}, {odd("image.log")}},
+        {"every odd one, in order", {"image", "image.001", "image.002", "image.003", "image.md5", "image.txt"},
+         {odd("image"), odd("image.md5"), odd("image.txt")}},
+        {"numbered ones in the minority", {"image.001", "image.log", "image.txt"}, {}},
+        {"nothing numbered", {"image.aa", "image.ab", "image.e01"}, {}},
+        {"a dot alone is not a number", {"image.", "image.1", "image.2"}, {odd("image.")}},
+        {"letters after digits", {"image.001", "image.002", "image.002a"}, {odd("image.002a")}},
+        {"one number skipped", {"image.001", "image.002", "image.004"}, {gap("image.003", ".002", ".004")}},
+        {"several skipped: the first is named", {"image.001", "image.005"}, {gap("image.002", ".001", ".005")}},
+        {"each gap on its own line", {"image.001", "image.003", "image.004", "image.007"},
+         {gap("image.002", ".001", ".003"), gap("image.005", ".004", ".007")}},
+        {"a carry across digits", {"image.009", "image.011", "image.099", "image.100"},
+         {gap("image.010", ".009", ".011"), gap("image.012", ".011", ".099")}},
+        {"the name before the gap names the missing one", {"image.001", "image.bak.003"},
+         {gap("image.002", ".001", ".003")}},
+        {"widths are apart", {"image.1", "image.10", "image.11", "image.2", "image.3"}, {}},
+        {"a gap within one width among others", {"image.1", "image.10", "image.12", "image.2"},
+         {gap("image.11", ".10", ".12")}},
+        {"no gap across widths", {"image.1000", "image.998", "image.999"}, {}},
+        {"a shared extension is no gap", {"image.001", "image.002", "image.bak.002", "image.003"}, {}},
+        {"odd names and a gap", {"image.001", "image.003", "image.log"},
+         {odd("image.log"), gap("image.002", ".001", ".003")}},
+        {"a name with a line end is escaped", {"image.001", "image\n.txt", "image.002"}, {odd("image\\n.txt")}},
+        {"wide numbers", {"x.99999999999999999999998", "x.99999999999999999999999"}, {}},
+        {"wide numbers with a gap", {"x.09999999999999999999997", "x.09999999999999999999999"},
+         {gap("x.09999999999999999999998", ".09999999999999999999997", ".09999999999999999999999")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(numbering_warnings(listed(c.names)), c.warnings);
+    }
+}
+
+TEST(SegmentNumbering, LogLongerThanTheImage) {
+    EXPECT_EQ(log_length_warning(4, 3), "WARNING: the hash log has 4 lines, the image 3 segments");
+    EXPECT_EQ(log_length_warning(2, 1), "WARNING: the hash log has 2 lines, the image 1 segment");
+    EXPECT_EQ(log_length_warning(3, 3), "");
+    EXPECT_EQ(log_length_warning(0, 3), "");
+}
+
+// Lines are counted up to the last that holds more than blanks: blank
+// lines at the end belong to no segment, blank lines between count.
+TEST(SegmentNumbering, LogLinesUpToTheLastFilledOne) {
+    const struct {
+        const char* log;
+        std::int64_t lines;
+    } cases[] = {
+        {"", 0},
+        {"\n\n", 0},
+        {"1 0 | 1 | aa\n", 1},
+        {"1 0 | 1 | aa", 1},
+        {"1 0 | 1 | aa\r\n2 2 | 3 | bb\r\n", 2},
+        {"1 0 | 1 | aa\n\n \t\r\n", 1},
+        {"title\n\n1 0 | 1 | aa\n", 3},
+    };
+    std::string dir = make_temp_dir();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.log);
+        write_text(dir + "/log.txt", c.log);
+        std::FILE* stream = std::fopen((dir + "/log.txt").c_str(), "rb");
+        ASSERT_NE(stream, nullptr);
+        HashLog log(stream);
+        std::fclose(stream);
+        EXPECT_EQ(hash_log_lines(log), c.lines);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(VerdictText, OneLineForEachOutcome) {
+    const struct {
+        VerificationCounts counts;
+        const char* line;
+    } cases[] = {
+        {{4, 4, 0, 0, 0}, "Verified: 4 of 4 segments match the hash log\n"},
+        {{4, 3, 1, 0, 0}, "Verified: 3 of 4 segments match the hash log, 1 MISMATCH\n"},
+        {{4, 2, 0, 2, 0}, "Verified: 2 of 4 segments match the hash log, 2 NOT IN HASHLOG\n"},
+        {{5, 1, 1, 1, 2}, "Verified: 1 of 5 segments match the hash log, 1 MISMATCH, 1 NOT IN HASHLOG, 2 NOT READ\n"},
+        {{3, 0, 0, 0, 3}, "Verified: 0 of 3 segments match the hash log, 3 NOT READ\n"},
+        {{1, 1, 0, 0, 0}, "Verified: 1 of 1 segment matches the hash log\n"},
+        {{1, 0, 1, 0, 0}, "Verified: 0 of 1 segment matches the hash log, 1 MISMATCH\n"},
+        {{3, 2, 1, 0, 0, true, {"TOTAL MD5 MISMATCH", "TOTAL SHA-1 MISMATCH"}},
+         "Verified: 2 of 3 segments match the hash log, 1 MISMATCH, TOTAL MD5 MISMATCH, TOTAL SHA-1 MISMATCH\n"},
+        {{3, 0, 0, 0, 0, false, {"TOTAL MD5 MATCHES", "TOTAL SHA-256 NOT CHECKED"}},
+         "Verified: TOTAL MD5 MATCHES, TOTAL SHA-256 NOT CHECKED\n"},
+        {{3, 0, 0, 0, 1, false, {"TOTALS NOT CHECKED"}}, "Verified: TOTALS NOT CHECKED\n"},
+        {{3, 0, 0, 0, 0, false, {}}, "NOT VERIFIED: the hash log gives no digest of a segment or of the image\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(verification_verdict(c.counts), c.line);
+    }
+}
+
+}  // namespace
