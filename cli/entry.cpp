@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "cli/parser.h"
 #include "cli/run_header.h"
@@ -18,7 +19,7 @@ namespace {
 
 // What the run has open besides the standard streams.
 struct OpenFiles {
-    std::unique_ptr<HashLog> log;  // read whole, or refused (too large, a character device)
+    std::unique_ptr<HashLog> log;  // read through, or refused (too large, a character device)
 
     bool log_refused() const {
         return log && (log->load() == HashLog::Load::kTooLarge || log->load() == HashLog::Load::kCharacterDevice);
@@ -38,7 +39,9 @@ bool open_report(const std::string& path, RunOutput& out) {
     return true;
 }
 
-// Reads the hash log whole. A log that cannot be opened is said on
+// Opens the hash log and reads it through once, to tell who wrote it. A
+// regular file stays open, to be read again from the file; anything else
+// (a pipe) is read into memory. A log that cannot be opened is said on
 // standard output, with a pause to let it be read; the run goes on without
 // it. A later -v replaces an earlier one.
 void open_hash_log(const std::string& path, OpenFiles& files, RunOutput& out) {
@@ -52,11 +55,15 @@ void open_hash_log(const std::string& path, OpenFiles& files, RunOutput& out) {
         pause_seconds(3);
         return;
     }
-    files.log = std::make_unique<HashLog>(stream);
-    std::fclose(stream);
+    if (std::optional<std::uint64_t> size = platform::regular_file_size(stream)) {
+        files.log = std::make_unique<HashLog>(stream, *size);
+    } else {
+        files.log = std::make_unique<HashLog>(stream);
+        std::fclose(stream);
+    }
     if (files.log->load() == HashLog::Load::kTooLarge) {
         std::fprintf(out.status, "\nCan't read verify file %s: it is larger than %s bytes\n",
-                     escaped_name(path).c_str(), count_text(static_cast<std::int64_t>(HashLog::kMaxBytes)).c_str());
+                     escaped_name(path).c_str(), count_text(static_cast<std::int64_t>(files.log->size_bound())).c_str());
     } else if (files.log->load() == HashLog::Load::kCharacterDevice) {
         std::fprintf(out.status, "\nCan't read verify file %s: it is a character device\n",
                      escaped_name(path).c_str());
@@ -88,7 +95,7 @@ int end_early(const EarlyEnd& end, RunOutput& out) {
     return end.status;
 }
 
-int run_mode(const RunSettings& settings, RunOutput& out, const HashLog* log) {
+int run_mode(const RunSettings& settings, RunOutput& out, HashLog* log) {
     if (settings.per_file_on) return hash_matching_files(settings, out);
     if (settings.merge_on) return merge_segments(settings, out, log);
     return hash_fill_stream(settings, out);

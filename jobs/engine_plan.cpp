@@ -6,7 +6,7 @@
 
 namespace {
 
-using DigestSet = unsigned;  // one bit per single engine, kCrc to kSha512
+using DigestSet = unsigned;  // one bit per single engine, kCrc to kWindow
 
 constexpr DigestSet digest_bit(Engine single) { return 1u << static_cast<unsigned>(single); }
 
@@ -23,6 +23,7 @@ constexpr EngineDigests kEngines[] = {
     {Engine::kSha256, digest_bit(Engine::kSha256)},
     {Engine::kSha384, digest_bit(Engine::kSha384)},
     {Engine::kSha512, digest_bit(Engine::kSha512)},
+    {Engine::kWindow, digest_bit(Engine::kWindow)},
     {Engine::kMd5Sha1, digest_bit(Engine::kWholeMd5) | digest_bit(Engine::kSha1)},
     {Engine::kMd5Sha256, digest_bit(Engine::kWholeMd5) | digest_bit(Engine::kSha256)},
     {Engine::kMd5x2, digest_bit(Engine::kWholeMd5) | digest_bit(Engine::kSegmentMd5)},
@@ -44,6 +45,7 @@ DigestSet chosen_digests(const DigestChoice& choice) {
     if (choice.sha2_select & kSha256Bit) set |= digest_bit(Engine::kSha256);
     if (choice.sha2_select & kSha384Bit) set |= digest_bit(Engine::kSha384);
     if (choice.sha2_select & kSha512Bit) set |= digest_bit(Engine::kSha512);
+    if (choice.windows) set |= digest_bit(Engine::kWindow);
     return set;
 }
 
@@ -56,6 +58,8 @@ double cost_of(Engine engine, const DigestKernels& kernels) {
     case Engine::kSha256: return kernels.sha256.cost;
     case Engine::kSha384:
     case Engine::kSha512: return kernels.sha512.cost;
+    // Windows are digested with MD5 wherever the log gives it.
+    case Engine::kWindow: return kernels.md5.cost;
     case Engine::kMd5Sha1: return kernels.md5_sha1.cost;
     case Engine::kMd5Sha256: return kernels.md5_sha256.cost;
     case Engine::kMd5x2: return kernels.md5x2.cost;

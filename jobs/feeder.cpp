@@ -1,5 +1,7 @@
 #include "jobs/feeder.h"
 
+#include <algorithm>
+
 #include "jobs/live_line.h"
 #include "jobs/pipeline.h"
 #include "platform/platform.h"
@@ -46,32 +48,40 @@ std::uint8_t* StreamFeeder::buffer_for_next_read() {
     return read_buffer_.get();
 }
 
-void StreamFeeder::feed(const std::uint8_t* chunk, std::uint32_t length) {
+void StreamFeeder::feed(const std::uint8_t* chunk, std::uint32_t length, const WindowStep& step) {
     if (EnginePipeline* pipeline = pipeline_for_next_chunk()) {
         // A chunk in the read buffer may go to the workers too: later chunks
         // of this stream go to the ring, and the plain loop writes the read
         // buffer again only after finish() has waited for the engines.
-        pipeline->publish(chunk, length);
+        pipeline->publish(chunk, length, step);
     } else {
-        run_.add(chunk, length);
+        run_.add(chunk, length, step);
     }
     ++stream_chunks_;
+    stream_bytes_ += length;
 }
 
-bool StreamFeeder::hash_input(Input& input) {
+bool StreamFeeder::hash_input(Input& input, WindowCuts* cuts) {
     if (live_) live_->start(input.size_at_open.value_or(0));
-    bool whole = read_to_end(input);
+    bool whole = read_to_end(input, cuts);
     if (live_) live_->end();
     return whole;
 }
 
-bool StreamFeeder::read_to_end(Input& input) {
+bool StreamFeeder::read_to_end(Input& input, WindowCuts* cuts) {
     for (;;) {
+        WindowCuts::Cut cut = cuts ? cuts->next_chunk(stream_bytes_) : WindowCuts::Cut{};
+        // Handed over once the cuts have seen the stream reach the end of
+        // the last window finished.
+        if (windows_finished_ >= kWindowsPerHandOver) cuts->windows_finished(window_digests(false));
+        auto capacity = static_cast<std::uint32_t>(std::min<std::uint64_t>(kChunkSize, cut.limit));
         std::uint8_t* buffer = buffer_for_next_read();
-        ChunkRead chunk = read_chunk(input, buffer, kChunkSize);
+        ChunkRead chunk = read_chunk(input, buffer, capacity);
         if (chunk.failed) return false;
         if (chunk.count == 0) return true;
-        feed(buffer, chunk.count);
+        cut.step.finish = cut.finish_at_limit && chunk.count == cut.limit;
+        feed(buffer, chunk.count, cut.step);
+        windows_finished_ += cut.step.finish;
         if (live_) live_->advance(chunk.count);
     }
 }
@@ -83,9 +93,19 @@ Md5Text StreamFeeder::finish_segment() {
     return run_.finish_segment();
 }
 
+std::vector<std::string> StreamFeeder::window_digests(bool finish_open) {
+    if (pipeline_) pipeline_->wait_for(Engine::kWindow);
+    windows_finished_ = 0;
+    std::vector<std::string> digests = run_.take_window_digests();
+    if (finish_open) digests.push_back(run_.finish_window());
+    return digests;
+}
+
 DigestTexts StreamFeeder::finish() {
     if (pipeline_) pipeline_->wait_for_all();
     stream_chunks_ = 0;
+    stream_bytes_ = 0;
+    windows_finished_ = 0;
     DigestTexts texts = run_.finish();
     run_.start();
     return texts;

@@ -7,12 +7,33 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "jobs/digest_run.h"
 #include "jobs/input.h"
 
 class EnginePipeline;
 class LiveLine;
+
+// Where the window engine's windows begin and end in a stream (merge mode
+// against a hash log that gives windows): asked before every read, so that
+// chunks are cut at the windows' bounds, and handed the digests of the
+// windows the engine finished on the way.
+class WindowCuts {
+public:
+    struct Cut {
+        std::uint64_t limit = ~std::uint64_t{0};  // the most bytes the next chunk may hold; never 0
+        WindowStep step;                          // its `finish` is set by the feeder:
+        bool finish_at_limit = false;             // a chunk of `limit` bytes ends the window
+    };
+    virtual ~WindowCuts() = default;
+    // The chunk about to be read, `offset` bytes into the stream.
+    virtual Cut next_chunk(std::uint64_t offset) = 0;
+    // Digests of finished windows, in order, handed over every so many
+    // windows while an input is read.
+    virtual void windows_finished(const std::vector<std::string>& digests) = 0;
+};
 
 // How the jobs spread hashing over threads. The program runs with the
 // default; tests, and the test build that keeps to one thread, set their own.
@@ -33,10 +54,11 @@ public:
     StreamFeeder(const StreamFeeder&) = delete;
     StreamFeeder& operator=(const StreamFeeder&) = delete;
 
-    // Reads `input` to its end into the engines. Returns false when a read
-    // failed (input.offset then tells where); the engines have the bytes
-    // before it. The live line is gone again when it returns.
-    bool hash_input(Input& input);
+    // Reads `input` to its end into the engines, its chunks cut where
+    // `cuts` says. Returns false when a read failed (input.offset then tells
+    // where); the engines have the bytes before it. The live line is gone
+    // again when it returns.
+    bool hash_input(Input& input, WindowCuts* cuts = nullptr);
     // Feeds one chunk that stays unchanged until finish() (fill mode hands
     // the same filled buffer every time).
     void add_unchanging(const std::uint8_t* chunk, std::uint32_t length);
@@ -44,6 +66,12 @@ public:
     // Merge mode: waits until the segment MD5 has every chunk so far, then
     // finishes it and starts it again for the next segment.
     Md5Text finish_segment();
+    // Merge mode: waits until the window engine has every chunk so far and
+    // takes the digests of the windows it finished; with `finish_open`, it
+    // also finishes the window in flight and adds its digest last.
+    std::vector<std::string> window_digests(bool finish_open);
+    // Bytes of the stream fed so far.
+    std::uint64_t stream_bytes() const { return stream_bytes_; }
     // Waits until every engine has every chunk so far and finishes them. The
     // next stream starts afresh, with the plain loop.
     DigestTexts finish();
@@ -53,13 +81,19 @@ private:
     // plain loop takes it.
     EnginePipeline* pipeline_for_next_chunk();
     std::uint8_t* buffer_for_next_read();
-    void feed(const std::uint8_t* chunk, std::uint32_t length);
-    bool read_to_end(Input& input);
+    void feed(const std::uint8_t* chunk, std::uint32_t length, const WindowStep& step = {});
+    bool read_to_end(Input& input, WindowCuts* cuts);
+
+    // While one input is read, the window digests are handed over after
+    // this many windows, so that they never pile up.
+    static constexpr std::uint64_t kWindowsPerHandOver = 1024;
 
     DigestRun run_;
     HashingThreads plan_;
     std::unique_ptr<std::uint8_t[]> read_buffer_;  // kChunkSize bytes, for the plain loop
     std::uint64_t stream_chunks_ = 0;
+    std::uint64_t stream_bytes_ = 0;
+    std::uint64_t windows_finished_ = 0;  // since their digests were last taken
     bool pipeline_refused_ = false;
     std::unique_ptr<EnginePipeline> pipeline_;
     LiveLine* live_;

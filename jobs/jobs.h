@@ -17,4 +17,4 @@ int hash_fill_stream(const RunSettings& settings, RunOutput& out);
 // Merge mode: the matching segments, sorted by extension, as one stream;
 // each segment checked against `log` when one is given (a log refused as
 // too large is said in the report, and fails the run).
-int merge_segments(const RunSettings& settings, RunOutput& out, const HashLog* log);
+int merge_segments(const RunSettings& settings, RunOutput& out, HashLog* log);

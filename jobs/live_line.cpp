@@ -115,12 +115,15 @@ void LiveLine::start_the_clock(std::uint64_t now) {
 void LiveLine::end() {
     if (!terminal_) return;
     carry_on_ = image_on_ && rows_shown_ > 0;
-    if (rows_shown_ > 0) {
-        if (image_on_) {
-            terminal_->clear_below(rows_shown_);
-        } else {
-            terminal_->clear_at_cursor();
-        }
+    hide();
+}
+
+void LiveLine::hide() {
+    if (!terminal_ || rows_shown_ == 0) return;
+    if (image_on_) {
+        terminal_->clear_below(rows_shown_);
+    } else {
+        terminal_->clear_at_cursor();
     }
     rows_shown_ = 0;
 }

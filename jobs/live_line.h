@@ -38,6 +38,9 @@ public:
         if (terminal_) count(bytes);
     }
     void end();
+    // The text goes in the middle of an input, for the mode to write where
+    // it stood; it comes back at the next redraw.
+    void hide();
 
 private:
     struct Stream {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "jobs/live_line.h"
 #include "jobs/own_files.h"
 #include "jobs/report.h"
+#include "jobs/window_check.h"
 #include "jobs/segment_numbering.h"
 #include "jobs/verdict.h"
 #include "platform/platform.h"
@@ -38,6 +40,7 @@ struct MergeProgress {
     std::string unread_log;     // a hash log asked for with -v that could not be opened
     std::string refused_log;    // one that was refused: too large, or a character device
     HashLog::Load refusal = HashLog::Load::kWhole;
+    std::uint64_t log_bound = 0;  // the size a log too large was refused past
 };
 
 // One matching file, hashed under the name the listing gave it.
@@ -95,7 +98,7 @@ std::string order_warnings(const std::vector<SegmentFile>& segments, bool& share
 
 // Segments not numbered like the others, numbers skipped, and a hash log
 // with lines for more segments than there are, as lines for both streams.
-std::string numbering_text(const std::vector<SegmentFile>& segments, const HashLog* log, bool& doubt) {
+std::string numbering_text(const std::vector<SegmentFile>& segments, HashLog* log, bool& doubt) {
     std::vector<ListedSegment> listed;
     for (const SegmentFile& segment : segments) listed.push_back({segment.name, segment.extension});
     std::vector<std::string> warnings = numbering_warnings(listed);
@@ -134,16 +137,17 @@ void write_elapsed(RunOutput& out, std::int64_t seconds) {
 }
 
 // The mark after a segment's elapsed time. The last segment's mark ends in
-// two blanks for the closing backspaces to land on.
+// two blanks for the closing backspaces to land on. The report's mark line
+// goes with it unless the hash log's windows decide the marks, which then
+// come to the report as they settle.
 void write_segment_mark(RunOutput& out, const SegmentResult& segment, int remaining,
-                        const RunSettings& settings) {
+                        const RunSettings& settings, bool report_it) {
     const char* tail = remaining > 0 ? "" : "  ";
+    if (report_it) write_report(out, segment_mark_line(segment.path, segment.digest.data(), segment.match));
     if (segment.match == SegmentMatch::kMismatch) {
         std::fprintf(out.status, "  MISMATCH%s", tail);
-        write_report(out, segment_note(segment.path, std::string(segment.digest.data()) + " MISMATCH"));
     } else if (segment.match == SegmentMatch::kNotInLog) {
         std::fprintf(out.status, "  NOT IN HASHLOG%s", tail);
-        write_report(out, segment_note(segment.path, std::string(segment.digest.data()) + " NOT IN HASHLOG"));
     } else if (remaining > 0) {
         std::fprintf(out.status, "  % 2d file%s remain%s", remaining, remaining > 1 ? "s" : "",
                      remaining == 1 ? "s" : "");
@@ -163,7 +167,7 @@ std::string not_verified_line(const MergeProgress& progress) {
         return "NOT VERIFIED: verify file " + escaped_name(progress.refused_log) +
                (progress.refusal == HashLog::Load::kCharacterDevice
                     ? std::string(" is a character device\n")
-                    : " is larger than " + count_text(static_cast<std::int64_t>(HashLog::kMaxBytes)) + " bytes\n");
+                    : " is larger than " + count_text(static_cast<std::int64_t>(progress.log_bound)) + " bytes\n");
     }
     return "";
 }
@@ -201,8 +205,8 @@ void write_verdict(RunOutput& out, const MergeProgress& progress, bool checked) 
 // Hashes one opened segment and writes its line; a read that failed or a
 // size that moved is marked in `progress`.
 void hash_segment(Input& input, const platform::DirEntry& entry, StreamFeeder& feeder, SegmentResult& segment,
-                  MergeProgress& progress, RunOutput& out) {
-    bool whole = feeder.hash_input(input);
+                  MergeProgress& progress, RunOutput& out, WindowCheck* windows) {
+    bool whole = feeder.hash_input(input, windows);
     std::optional<SizeChange> change = whole ? size_change(input) : std::nullopt;
     input.file.close();
     // The whole-stream engines may still be at work on this segment.
@@ -214,19 +218,26 @@ void hash_segment(Input& input, const platform::DirEntry& entry, StreamFeeder& f
     progress.changed_while_read = progress.changed_while_read || change;
 }
 
+// The numbered pipe log is matched line by line; every other kind by the
+// byte ranges it gives (checksum lists, not yet matched by name, go line
+// by line as they always have).
+bool read_by_line(const HashLog& log) {
+    LogKind kind = log.summary().kind;
+    return kind == LogKind::kNumberedPipe || kind == LogKind::kChecksumList;
+}
+
 }  // namespace
 
-int merge_segments(const RunSettings& settings, RunOutput& out, const HashLog* log) {
+int merge_segments(const RunSettings& settings, RunOutput& out, HashLog* log) {
     MergeProgress progress;
     if (log && (log->load() == HashLog::Load::kTooLarge || log->load() == HashLog::Load::kCharacterDevice)) {
         progress.refused_log = settings.verify_path;
         progress.refusal = log->load();
+        progress.log_bound = log->size_bound();
         log = nullptr;
     } else if (!log && !settings.verify_path.empty()) {
         progress.unread_log = settings.verify_path;
     }
-    LiveLine live(out);
-    StreamFeeder feeder(digest_choice(settings, true), &live);
     const std::string& pattern = settings.pattern_path;
     std::uint64_t image_bytes = 0;
     std::vector<SegmentFile> files = list_segments(pattern, OwnFiles(settings, out), out, image_bytes);
@@ -234,13 +245,32 @@ int merge_segments(const RunSettings& settings, RunOutput& out, const HashLog* l
         report_no_match(out, pattern);
         return kExitIncomplete;
     }
-    progress.order_warnings = order_warnings(files, progress.shared_extension);
-    progress.order_warnings += numbering_text(files, log, progress.numbering_doubt);
-    progress.verified.segments = static_cast<std::int64_t>(files.size());
-    write_table_header(out, files.size(), progress.order_warnings);
-    live.follow_image(image_bytes);
+    std::vector<std::string> paths;
+    std::vector<std::string> names;
+    for (const SegmentFile& file : files) {
+        paths.push_back(file.path);
+        names.push_back(file.name);
+    }
 
     RecoveryRequest recovery{settings.recovery_on != 0, settings.recovery_name};
+    LiveLine live(out);
+    std::unique_ptr<WindowCheck> windows;
+    std::string list_lines;  // the log's segment list against the matches, on both streams
+    if (log && !read_by_line(*log)) {
+        windows = std::make_unique<WindowCheck>(*log, recovery, paths, out, &live);
+        list_lines = windows->segment_list_lines(names);
+        write_report(out, hash_log_line(log->summary()) + list_lines);
+    }
+    DigestChoice choice = digest_choice(settings, true);
+    choice.windows = windows && windows->has_windows();
+    StreamFeeder feeder(choice, &live);
+    progress.order_warnings = order_warnings(files, progress.shared_extension);
+    // Only the numbered pipe log counts its lines as segments.
+    progress.order_warnings += numbering_text(files, log && !windows ? log : nullptr, progress.numbering_doubt);
+    progress.verified.segments = static_cast<std::int64_t>(files.size());
+    write_table_header(out, files.size(), list_lines + progress.order_warnings);
+    live.follow_image(image_bytes);
+
     int remaining = static_cast<int>(files.size());
     for (std::size_t index = 0; index < files.size(); ++index) {
         SegmentResult segment;
@@ -257,25 +287,41 @@ int merge_segments(const RunSettings& settings, RunOutput& out, const HashLog* l
         }
         std::int64_t start = platform::calendar_seconds();
         write_segment_start(out, start);
-        hash_segment(input, entry, feeder, segment, progress, out);
-        if (log) {
+        if (windows) windows->start_segment(feeder.stream_bytes(), entry.size);
+        hash_segment(input, entry, feeder, segment, progress, out, windows.get());
+        if (windows) {
+            segment.match = windows->end_segment(feeder, segment.digest, index + 1 == files.size());
+            segment.batch_failed = windows->take_batch_failure();
+        } else if (log) {
             MatchOutcome outcome = match_segment_hash(*log, static_cast<std::int64_t>(index + 1),
                                                       segment.digest.data(), recovery);
             segment.match = outcome.match;
             segment.batch_failed = outcome.batch_failed;
-            progress.batch_failed = progress.batch_failed || outcome.batch_failed;
         }
-        if (log) count_match(segment.match, progress.verified);
+        progress.batch_failed = progress.batch_failed || segment.batch_failed;
+        if (log && !windows) count_match(segment.match, progress.verified);
         write_elapsed(out, platform::calendar_seconds() - start);
-        write_segment_mark(out, segment, --remaining, settings);
+        write_segment_mark(out, segment, --remaining, settings, !windows);
+    }
+    if (windows && !progress.unopened_path.empty()) {
+        windows->end_stream(feeder.stream_bytes());
+        progress.batch_failed = windows->take_batch_failure() || progress.batch_failed;
     }
     std::fputs("\b\b                 ", out.status);
     std::fputs("\n\n", out.status);
+    std::uint64_t stream_bytes = feeder.stream_bytes();
     DigestTexts digests = feeder.finish();
-    write_report(out, final_notes(progress) + digest_block(digests, final_labels()));
+    bool read_whole = progress.unopened_path.empty() && !progress.partial_read;
+    std::string report = final_notes(progress) + digest_block(digests, final_labels());
+    if (windows) {
+        report += windows->total_lines(digests, stream_bytes, read_whole);
+        windows->add_verdicts(progress.verified, digests, read_whole);
+    }
+    write_report(out, report);
     write_verdict(out, progress, log != nullptr);
-    bool incomplete = progress.shared_extension || progress.numbering_doubt || !progress.unopened_path.empty() ||
-                      progress.partial_read || progress.changed_while_read || progress.batch_failed ||
-                      !progress.unread_log.empty() || !progress.refused_log.empty();
+    bool incomplete = (windows && windows->image_differs()) || progress.shared_extension ||
+                      progress.numbering_doubt || !progress.unopened_path.empty() || progress.partial_read ||
+                      progress.changed_while_read || progress.batch_failed || !progress.unread_log.empty() ||
+                      !progress.refused_log.empty();
     return incomplete ? kExitIncomplete : kExitSuccess;
 }

@@ -38,11 +38,11 @@ std::uint8_t* EnginePipeline::next_buffer() {
     return buffers_.get() + (published_ % kRingChunks) * kChunkSize;
 }
 
-void EnginePipeline::publish(const std::uint8_t* data, std::uint32_t length) {
+void EnginePipeline::publish(const std::uint8_t* data, std::uint32_t length, const WindowStep& step) {
     {
         std::unique_lock<std::mutex> lock(mutex_);
         if (!ring_has_room()) wait_until(lock, Awaited::kRoom);
-        ring_[published_ % kRingChunks] = Chunk{data, length};
+        ring_[published_ % kRingChunks] = Chunk{data, length, step};
         ++published_;
     }
     work_ready_.notify_all();
@@ -110,7 +110,7 @@ void EnginePipeline::work() {
         lane->busy = true;
         Chunk chunk = ring_[lane->taken % kRingChunks];
         lock.unlock();
-        run_.feed(lane->engine, chunk.data, chunk.length);
+        run_.feed(lane->engine, chunk.data, chunk.length, chunk.step);
         lock.lock();
         lane->busy = false;
         ++lane->taken;

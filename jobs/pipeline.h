@@ -39,10 +39,11 @@ public:
     // The ring buffer the next chunk may be read into (kChunkSize bytes).
     // Waits until every engine is done with the chunk it held before.
     std::uint8_t* next_buffer();
-    // Hands the next chunk of the stream to every engine. `data` is the
-    // buffer from next_buffer(), or memory that stays unchanged until
-    // wait_for_all() returns. Waits for room in the ring.
-    void publish(const std::uint8_t* data, std::uint32_t length);
+    // Hands the next chunk of the stream to every engine, with what the
+    // window engine does with it. `data` is the buffer from next_buffer(),
+    // or memory that stays unchanged until wait_for_all() returns. Waits for
+    // room in the ring.
+    void publish(const std::uint8_t* data, std::uint32_t length, const WindowStep& step = {});
 
     // Wait until the engines that feed one digest (the single engine
     // `digest` names), or every engine, have taken every chunk published so
@@ -59,6 +60,7 @@ private:
     struct Chunk {
         const std::uint8_t* data = nullptr;
         std::uint32_t length = 0;
+        WindowStep step;
     };
     // What the job's thread is waiting for, so that the workers wake it only
     // once it can go on.

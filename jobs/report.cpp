@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "digest/text.h"
 #include "jobs/escaped_name.h"
 #include "platform/platform.h"
 
@@ -98,4 +99,168 @@ void report_segment_read_error(RunOutput& out, const std::string& path, std::uin
 void report_segment_size_change(RunOutput& out, const std::string& path, const SizeChange& change) {
     say_size_change(out, path, change);
     write_report(out, segment_note(path, "CHANGED WHILE READ: " + sizes_text(change)));
+}
+
+// ---- the hash log ------------------------------------------------------------
+
+namespace {
+
+constexpr HashAlgorithm kAlgorithms[] = {HashAlgorithm::kMd5, HashAlgorithm::kSha1, HashAlgorithm::kSha256,
+                                         HashAlgorithm::kSha384, HashAlgorithm::kSha512};
+
+// As the imaging tools write them.
+const char* tool_name(HashAlgorithm algorithm) {
+    switch (algorithm) {
+    case HashAlgorithm::kMd5: return "md5";
+    case HashAlgorithm::kSha1: return "sha1";
+    case HashAlgorithm::kSha256: return "sha256";
+    case HashAlgorithm::kSha384: return "sha384";
+    case HashAlgorithm::kSha512: return "sha512";
+    }
+    return "";
+}
+
+std::string counted(std::uint64_t count, const char* noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+std::string upper(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
+const char* problem_text(WindowProblem problem) {
+    switch (problem) {
+    case WindowProblem::kOutOfOrder: return "OUT OF ORDER IN HASHLOG";
+    case WindowProblem::kEmpty: return "EMPTY IN HASHLOG";
+    case WindowProblem::kConflicting: return "TWO DIGESTS IN HASHLOG";
+    case WindowProblem::kBoundsUnclear: return "NOT ON A SEGMENT BOUND";
+    case WindowProblem::kSegmentChanged: return "SEGMENT NOT READ AT ITS LISTED SIZE";
+    }
+    return "";
+}
+
+// The final digest of one algorithm, and the option that asks for it.
+struct Computed {
+    const std::string* digest;
+    const char* option;
+};
+Computed computed(const DigestTexts& digests, HashAlgorithm algorithm) {
+    switch (algorithm) {
+    case HashAlgorithm::kMd5: return {&digests.md5, ""};
+    case HashAlgorithm::kSha1: return {&digests.sha1, ""};
+    case HashAlgorithm::kSha256: return {&digests.sha256, "-256"};
+    case HashAlgorithm::kSha384: return {&digests.sha384, "-384"};
+    case HashAlgorithm::kSha512: return {&digests.sha512, "-512"};
+    }
+    return {&digests.md5, ""};
+}
+
+}  // namespace
+
+std::string hash_log_line(const LogSummary& summary) {
+    std::string line = "\nHash log: " + std::string(kind_name(summary.kind)) + ", ";
+    if (summary.windows == 0 && summary.totals) {
+        line += "totals only";
+    } else {
+        line += counted(summary.windows, summary.kind == LogKind::kDc3dd ? "piece" : "window");
+    }
+    const char* separator = ", ";
+    for (HashAlgorithm algorithm : kAlgorithms) {
+        if (!summary.gives(algorithm)) continue;
+        line += separator;
+        line += tool_name(algorithm);
+        separator = " ";
+    }
+    return line + "\n";
+}
+
+std::string segment_mark_line(const std::string& path, const char* md5, SegmentMatch match) {
+    if (match == SegmentMatch::kMismatch) return segment_note(path, std::string(md5) + " MISMATCH");
+    if (match == SegmentMatch::kNotInLog) return segment_note(path, std::string(md5) + " NOT IN HASHLOG");
+    return "";
+}
+
+std::string window_line(const std::string& path, const WindowFinding& finding) {
+    std::string range = std::to_string(finding.begin) + " - " + std::to_string(finding.end);
+    std::string head = "\n" + escaped_name(path) + ": window " + range + ": ";
+    switch (finding.kind) {
+    case WindowFinding::Kind::kMismatch: return head + finding.digest + " MISMATCH\n";
+    case WindowFinding::Kind::kNotChecked: return head + "NOT CHECKED (" + problem_text(finding.problem) + ")\n";
+    case WindowFinding::Kind::kPastEnd:
+        return head + "MISMATCH, PAST THE END (" + std::to_string(finding.stream_end) + " BYTES READ)\n";
+    case WindowFinding::Kind::kBeyondEnd:
+        return "\nPAST THE END: " + counted(finding.count, "window") + " of the hash log, bytes " + range +
+               (finding.count == 1 ? ", lies" : ", lie") + " past the " + std::to_string(finding.stream_end) +
+               " bytes read\n";
+    }
+    return "";
+}
+
+std::vector<TotalCheck> check_totals(const Totals& totals, const DigestTexts& digests) {
+    std::vector<TotalCheck> checks;
+    for (HashAlgorithm algorithm : kAlgorithms) {
+        const Total& total = totals[static_cast<std::size_t>(algorithm)];
+        if (total.hash.empty()) continue;
+        TotalCheck check{algorithm, TotalCheck::Outcome::kMatches, upper(total.hash), ""};
+        Computed ours = computed(digests, algorithm);
+        check.option = ours.option;
+        if (total.conflicting) {
+            check.outcome = TotalCheck::Outcome::kTwoValues;
+        } else if (ours.digest->empty()) {
+            check.outcome = TotalCheck::Outcome::kNotComputed;
+        } else if (check.log_hash != *ours.digest) {
+            check.outcome = TotalCheck::Outcome::kMismatch;
+        }
+        checks.push_back(check);
+    }
+    return checks;
+}
+
+std::string total_lines(const std::vector<TotalCheck>& checks, bool read_whole) {
+    if (checks.empty()) return "";
+    if (!read_whole) return "\nTOTALS NOT CHECKED: not every byte of the image was read\n";
+    std::string lines;
+    for (const TotalCheck& check : checks) {
+        std::string head = "\nTOTAL " + std::string(algorithm_name(check.algorithm));
+        switch (check.outcome) {
+        case TotalCheck::Outcome::kMatches: lines += head + " MATCHES HASHLOG\n"; break;
+        case TotalCheck::Outcome::kMismatch: lines += head + " MISMATCH: HASHLOG HAS " + check.log_hash + "\n"; break;
+        case TotalCheck::Outcome::kNotComputed: lines += head + " NOT CHECKED: run with " + check.option + "\n"; break;
+        case TotalCheck::Outcome::kTwoValues: lines += head + " NOT CHECKED: HASHLOG GIVES TWO VALUES\n"; break;
+        }
+    }
+    return lines;
+}
+
+std::vector<std::string> total_verdicts(const std::vector<TotalCheck>& checks, bool read_whole) {
+    if (checks.empty()) return {};
+    if (!read_whole) return {"TOTALS NOT CHECKED"};
+    std::vector<std::string> verdicts;
+    for (const TotalCheck& check : checks) {
+        std::string head = "TOTAL " + std::string(algorithm_name(check.algorithm));
+        switch (check.outcome) {
+        case TotalCheck::Outcome::kMatches: verdicts.push_back(head + " MATCHES"); break;
+        case TotalCheck::Outcome::kMismatch: verdicts.push_back(head + " MISMATCH"); break;
+        case TotalCheck::Outcome::kNotComputed:
+        case TotalCheck::Outcome::kTwoValues: verdicts.push_back(head + " NOT CHECKED"); break;
+        }
+    }
+    return verdicts;
+}
+
+std::string segment_list_difference_lines(const SegmentListDifference& difference) {
+    std::string lines;
+    for (const std::string& name : difference.missing) lines += "\nSEGMENT MISSING: " + escaped_name(name) + "\n";
+    for (const std::string& name : difference.not_listed) {
+        lines += "\nSEGMENT NOT IN LOG: " + escaped_name(name) + "\n";
+    }
+    return lines;
+}
+
+std::string length_mismatch_line(const ExpectedLength& length, std::uint64_t stream_bytes) {
+    return "\nLENGTH MISMATCH: log has " + count_text(static_cast<std::int64_t>(length.bytes)) +
+           " bytes, segments hold " + count_text(static_cast<std::int64_t>(stream_bytes)) + "\n";
 }

@@ -5,10 +5,14 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "jobs/digest_run.h"
 #include "jobs/input.h"
 #include "jobs/run_settings.h"
+#include "verify/hashlog.h"
+#include "verify/segment_list.h"
+#include "verify/window_matcher.h"
 
 // 61 blanks; report lines take prefixes of it to pad and indent.
 inline constexpr char PadSpaces[] = "                                                             ";
@@ -57,3 +61,37 @@ std::string size_change_note(const std::string& path, const SizeChange& change, 
 void report_unopened_segment(RunOutput& out, const std::string& path);
 void report_segment_read_error(RunOutput& out, const std::string& path, std::uint64_t offset);
 void report_segment_size_change(RunOutput& out, const std::string& path, const SizeChange& change);
+
+// ---- the hash log ------------------------------------------------------------
+
+// What was read, "\nHash log: dc3dd, 5 pieces, md5 sha1\n", for every log
+// but the numbered pipe log.
+std::string hash_log_line(const LogSummary& summary);
+// A segment's mark: "\n<path>: <md5> MISMATCH\n" or "... NOT IN HASHLOG\n";
+// nothing for a match.
+std::string segment_mark_line(const std::string& path, const char* md5, SegmentMatch match);
+// A window that did not match or could not be checked; `path` is the
+// segment it begins in.
+std::string window_line(const std::string& path, const WindowFinding& finding);
+// One of the log's totals against the final digest of its algorithm.
+struct TotalCheck {
+    enum class Outcome { kMatches, kMismatch, kNotComputed, kTwoValues };
+    HashAlgorithm algorithm;
+    Outcome outcome;
+    std::string log_hash;  // upper-case
+    std::string option;    // the option that computes it, for kNotComputed
+};
+std::vector<TotalCheck> check_totals(const Totals& totals, const DigestTexts& digests);
+// The totals' lines after the final block; none is checked when the
+// stream was not read whole.
+std::string total_lines(const std::vector<TotalCheck>& checks, bool read_whole);
+// The same, as the status stream's verdict says them: "TOTAL MD5 MATCHES",
+// "TOTAL SHA-1 MISMATCH", "TOTAL SHA-256 NOT CHECKED", or "TOTALS NOT
+// CHECKED".
+std::vector<std::string> total_verdicts(const std::vector<TotalCheck>& checks, bool read_whole);
+// A log's segment list against the files matched: "\nSEGMENT MISSING: <name
+// in the log>\n" for each listed file not matched, "\nSEGMENT NOT IN LOG:
+// <name>\n" for each match the list lacks.
+std::string segment_list_difference_lines(const SegmentListDifference& difference);
+// "\nLENGTH MISMATCH: log has 5,244,416 bytes, segments hold 3,000,000\n"
+std::string length_mismatch_line(const ExpectedLength& length, std::uint64_t stream_bytes);

@@ -72,7 +72,7 @@ std::vector<std::string> numbering_warnings(const std::vector<ListedSegment>& se
     return warnings;
 }
 
-std::int64_t hash_log_lines(const HashLog& log) {
+std::int64_t hash_log_lines(HashLog& log) {
     std::int64_t last_filled = 0;
     std::string line;
     for (std::int64_t k = 1; log.read_line(k, line); ++k) {

@@ -32,7 +32,7 @@ std::vector<std::string> numbering_warnings(const std::vector<ListedSegment>& se
 
 // The lines of `log` up to its last line that holds more than blanks: the
 // lines that could belong to segments.
-std::int64_t hash_log_lines(const HashLog& log);
+std::int64_t hash_log_lines(HashLog& log);
 
 // The warning for a numbered pipe log with more lines than the image has
 // segments, or "" when it has no more.

@@ -9,12 +9,22 @@ std::string count_of(std::int64_t count, const char* what) {
 }  // namespace
 
 std::string verification_verdict(const VerificationCounts& counts) {
-    std::string line = "Verified: " + std::to_string(counts.matched) + " of " + std::to_string(counts.segments) +
-                       (counts.segments == 1 ? " segment matches" : " segments match") + " the hash log";
-    line += count_of(counts.mismatched, "MISMATCH");
-    line += count_of(counts.not_in_log, "NOT IN HASHLOG");
-    line += count_of(counts.not_read, "NOT READ");
-    // The verdicts on the log's totals of the whole image go here, after
-    // the segments'.
+    if (!counts.segments_checked && counts.totals.empty()) {
+        return "NOT VERIFIED: the hash log gives no digest of a segment or of the image\n";
+    }
+    std::string line = "Verified: ";
+    std::string separator;
+    if (counts.segments_checked) {
+        line += std::to_string(counts.matched) + " of " + std::to_string(counts.segments) +
+                (counts.segments == 1 ? " segment matches" : " segments match") + " the hash log";
+        line += count_of(counts.mismatched, "MISMATCH");
+        line += count_of(counts.not_in_log, "NOT IN HASHLOG");
+        line += count_of(counts.not_read, "NOT READ");
+        separator = ", ";
+    }
+    for (const std::string& total : counts.totals) {
+        line += separator + total;
+        separator = ", ";
+    }
     return line + "\n";
 }

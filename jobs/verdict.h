@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // What the segments of one run gave against the hash log. Every listed
 // segment is in exactly one of the four counts.
@@ -13,10 +14,15 @@ struct VerificationCounts {
     std::int64_t mismatched = 0;
     std::int64_t not_in_log = 0;  // past the log's end
     std::int64_t not_read = 0;    // the run stopped before them (one could not be opened)
-    // A log that gives digests of the whole image will add its totals here.
+    // False when the log vouches for the whole image alone (totals only):
+    // its segments carry no mark, and the counts say nothing.
+    bool segments_checked = true;
+    // The log's totals against the final digests ("TOTAL MD5 MATCHES", ...).
+    std::vector<std::string> totals;
 };
 
 // "Verified: <matched> of <segments> segments match the hash log", then
 // ", <n> MISMATCH", ", <n> NOT IN HASHLOG" and ", <n> NOT READ" for the
-// counts that are not 0, and a line end.
+// counts that are not 0, then the totals' verdicts, and a line end. With
+// totals only: "Verified: " and the totals' verdicts.
 std::string verification_verdict(const VerificationCounts& counts);

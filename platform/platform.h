@@ -109,6 +109,9 @@ private:
 std::FILE* open_text_file(const std::string& name, const char* mode);
 bool file_exists(const std::string& name);
 
+// The size of the regular file that `stream` reads; nullopt for a pipe, a
+// device or anything else that may not be read again from its start.
+std::optional<std::uint64_t> regular_file_size(std::FILE* stream);
 // Whether an open stream reads a character device (/dev/zero, a terminal,
 // NUL), which may never end.
 bool is_character_device(std::FILE* stream);

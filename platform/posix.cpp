@@ -251,6 +251,12 @@ bool file_exists(const std::string& name) {
     return stat(name.c_str(), &info) == 0;
 }
 
+std::optional<std::uint64_t> regular_file_size(std::FILE* stream) {
+    struct stat info {};
+    if (!stream || fstat(fileno(stream), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
 bool is_character_device(std::FILE* stream) {
     struct stat info {};
     return fstat(fileno(stream), &info) == 0 && S_ISCHR(info.st_mode);

@@ -337,6 +337,16 @@ bool file_exists(const std::string& name) {
     return GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+std::optional<std::uint64_t> regular_file_size(std::FILE* stream) {
+    if (!stream) return std::nullopt;
+    HANDLE handle = stream_handle(stream);
+    LARGE_INTEGER size;
+    if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size)) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(size.QuadPart);
+}
+
 bool is_character_device(std::FILE* stream) {
     HANDLE handle = stream_handle(stream);
     return handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_CHAR;

@@ -1,26 +1,21 @@
 #include "verify/hashlog.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 #include "verify/hashlog_line.h"
+#include "verify/line_source.h"
+#include "verify/log_format.h"
+#include "verify/log_reader.h"
+#include "verify/log_text.h"
 #include "verify/recovery_batch.h"
 
 namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -36,7 +31,7 @@ HashLog::HashLog(std::FILE* stream) {
     while (std::size_t got = std::fread(chunk.data(), 1, chunk.size(), stream)) {
         if (text_.size() + got > kMaxBytes) {
             load_ = Load::kTooLarge;
-            text_.clear();
+            std::string().swap(text_);
             return;
         }
         text_.append(chunk.data(), got);
@@ -47,39 +42,120 @@ HashLog::HashLog(std::FILE* stream) {
         std::size_t last_lf = text_.rfind('\n');
         text_.resize(last_lf == std::string::npos ? 0 : last_lf + 1);
     }
-    index_lines();
+    summarise();
 }
 
-// Every LF ends a line; a last line without one still counts.
-void HashLog::index_lines() {
-    line_starts_.assign(1, 0);
-    for (std::size_t lf = text_.find('\n'); lf != std::string::npos; lf = text_.find('\n', lf + 1)) {
-        line_starts_.push_back(lf + 1);
+HashLog::HashLog(std::FILE* stream, std::uint64_t size) : file_(stream), bound_(kMaxFileBytes) {
+    if (size > bound_) {
+        load_ = Load::kTooLarge;
+        return;
     }
-    if (text_.size() > line_starts_.back()) line_starts_.push_back(text_.size());
+    summarise();
 }
 
-bool HashLog::read_line(std::int64_t k, std::string& line) const {
-    std::int64_t lines = static_cast<std::int64_t>(line_starts_.size()) - 1;
-    if (k < 1 || k > lines) return false;
-    std::size_t start = line_starts_[static_cast<std::size_t>(k - 1)];
-    std::size_t end = line_starts_[static_cast<std::size_t>(k)];
-    line.assign(text_, start, end - start);
-    if (!line.empty() && line.back() == '\n') {
-        line.pop_back();
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+HashLog::~HashLog() {
+    reader_.reset();
+    lines_.reset();
+    if (file_) std::fclose(file_);
+}
+
+// The next bytes of the pass. A file that grows past its bound while it is
+// read is refused like one that was too large from the start.
+std::size_t HashLog::read_bytes(char* buffer, std::size_t size) {
+    if (!file_) {
+        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, text_.size() - at_));
+        std::memcpy(buffer, text_.data() + at_, n);
+        at_ += n;
+        return n;
     }
+    std::size_t got = std::fread(buffer, 1, size, file_);
+    at_ += got;
+    if (at_ > bound_) {
+        load_ = Load::kTooLarge;
+        return ByteLineSource::kReadFailed;
+    }
+    if (got == 0 && std::ferror(file_)) {
+        load_ = Load::kReadError;
+        return ByteLineSource::kReadFailed;
+    }
+    return got;
+}
+
+// A new pass from the log's first byte; lines longer than `longest` come
+// out cut.
+void HashLog::start_pass(std::size_t longest) {
+    reader_.reset();
+    at_ = 0;
+    if (file_) {
+        std::clearerr(file_);
+        if (std::fseek(file_, 0, SEEK_SET) != 0) load_ = Load::kReadError;
+    }
+    lines_ = std::make_unique<ByteLineSource>(
+        [this](char* buffer, std::size_t size) { return load_ == Load::kTooLarge ? 0 : read_bytes(buffer, size); },
+        longest);
+    numbered_pass_ = false;
+    lines_read_ = 0;
+    line_number_ = 0;
+}
+
+// The first pass: who wrote the log, and for the other kinds than the
+// numbered pipe log, how many windows and which digests it holds. Lines
+// longer than any record are no record, so they need not be kept whole.
+void HashLog::summarise() {
+    start_pass(kLongestRecordLine + 1);
+    reader_ = std::make_unique<HashLogReader>(*lines_);
+    summary_.kind = reader_->kind();
+    if (summary_.kind != LogKind::kNumberedPipe) {
+        Window window;
+        while (reader_->next_window(window)) ++summary_.windows;
+        reader_->read_to_end();
+        for (std::size_t a = 0; a < kHashAlgorithmCount; ++a) {
+            if (reader_->gives(static_cast<HashAlgorithm>(a))) summary_.algorithms |= 1u << a;
+            if (!reader_->totals()[a].hash.empty()) summary_.totals = true;
+        }
+    }
+    reader_.reset();
+    lines_.reset();
+}
+
+bool HashLog::read_line(std::int64_t k, std::string& line) {
+    if (k < 1 || load_ == Load::kTooLarge) return false;
+    if (numbered_pass_ && k == line_number_) {
+        line = line_;
+        return true;
+    }
+    if (!numbered_pass_ || k <= lines_read_) {
+        start_pass(kLongestLine);
+        reader_ = std::make_unique<HashLogReader>(*lines_, LogKind::kNumberedPipe);
+        numbered_pass_ = true;
+    }
+    std::string_view next;
+    while (lines_read_ < k) {
+        if (!reader_->next_line(next)) return false;
+        ++lines_read_;
+    }
+    line_.assign(next);
+    line_number_ = k;
+    line_cut_ = lines_->last_line_cut();
+    line = line_;
     return true;
 }
 
-MatchOutcome match_segment_hash(const HashLog& log, std::int64_t segment_number,
+HashLogReader& HashLog::read_again() {
+    start_pass(kLongestRecordLine + 1);
+    reader_ = std::make_unique<HashLogReader>(*lines_, summary_.kind);
+    return *reader_;
+}
+
+MatchOutcome match_segment_hash(HashLog& log, std::int64_t segment_number,
                                 const char* digest, const RecoveryRequest& recovery) {
     MatchOutcome outcome;
     std::string line;
     if (!log.read_line(segment_number, line)) return outcome;  // not verified
 
     HashLogLine fields = split_hash_log_line(line);
-    if (equal_ignoring_case(fields.hash_text, digest)) {
+    // What a cut line holds after its cut is unknown, its hash among it.
+    if (!log.line_cut() && equal_ignoring_case(fields.hash_text, digest)) {
         outcome.match = SegmentMatch::kMatch;
         return outcome;
     }

@@ -1,45 +1,100 @@
-// Matching a segment digest against its line of the imaging tool's hash log,
-// and appending a re-capture command for every segment that does not match.
+// The imaging tool's hash log as a run reads it, and the matcher of the
+// numbered pipe log: each segment digest against its line, with a
+// re-capture command appended for every segment that does not match.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
-#include <vector>
 
-// The hash log, read whole into memory when it is opened, so that any
-// readable log works, a pipe included. Line k (counted from 1 over every
-// line of the file, however long) belongs to segment k.
+#include "verify/log_model.h"
+
+class ByteLineSource;
+class HashLogReader;
+
+// What a first reading of the log found: who wrote it and what it vouches
+// for, for the report's first line.
+struct LogSummary {
+    LogKind kind = LogKind::kNumberedPipe;
+    std::uint64_t windows = 0;  // windows (dc3dd: pieces) of a pipe, dcfldd or dc3dd log
+    unsigned algorithms = 0;    // 1 << HashAlgorithm for every algorithm it gives a digest of
+    bool totals = false;        // it gives the whole image's digest of some algorithm
+
+    bool gives(HashAlgorithm algorithm) const { return (algorithms >> static_cast<unsigned>(algorithm)) & 1u; }
+};
+
+// The log, read from its start as often as the run needs: once to tell
+// who wrote it and count what it holds, then once more while the segments
+// are read. A regular file is read from the file each time, so that memory
+// stays the same however long the log; anything else (a pipe) is read into
+// memory once, which bounds its size more tightly.
 class HashLog {
 public:
-    // A log larger than this is refused: no imaging tool writes one, and an
-    // endless input must not hold the run.
-    static constexpr std::size_t kMaxBytes = std::size_t{64} << 20;
+    // A log held in memory larger than this is refused: no imaging tool
+    // writes one, and an endless input must not hold the run.
+    static constexpr std::uint64_t kMaxBytes = std::uint64_t{64} << 20;
+    // A log file larger than this is refused: the log of a disk of petabytes
+    // with a window per mebibyte is smaller.
+    static constexpr std::uint64_t kMaxFileBytes = std::uint64_t{4} << 30;
+    // A line of the numbered pipe log is read whole up to this length; a
+    // longer line never matches (as much as a log held in memory may hold).
+    static constexpr std::size_t kLongestLine = std::size_t{64} << 20;
 
     // kCharacterDevice: refused unread (/dev/zero, a terminal, NUL).
     enum class Load { kWhole, kReadError, kTooLarge, kCharacterDevice };
 
-    // Reads `stream` (opened in binary mode) to its end, from its start
-    // where it can be rewound. A read error keeps the lines read whole
-    // before it; a log past kMaxBytes keeps none, nor does a character
-    // device, which is not read at all. A null stream has no lines.
+    // Reads `stream` (opened in binary mode) into memory, to its end, from
+    // its start where it can be rewound. A read error keeps the lines read
+    // whole before it; a log past kMaxBytes keeps none, nor does a character
+    // device, which is not read at all. A null stream has no lines. The
+    // caller keeps the stream.
     explicit HashLog(std::FILE* stream);
+    // The regular file that `stream` (binary) reads, `size` bytes long, read
+    // from the file itself; takes the stream and closes it.
+    HashLog(std::FILE* stream, std::uint64_t size);
+    ~HashLog();
+    HashLog(const HashLog&) = delete;
+    HashLog& operator=(const HashLog&) = delete;
 
     Load load() const { return load_; }
+    // The size bound the log was held to: kMaxBytes or kMaxFileBytes.
+    std::uint64_t size_bound() const { return bound_; }
+    const LogSummary& summary() const { return summary_; }
 
-    // Line k without its line end (CR LF or LF); false when the log has no
-    // line k.
-    bool read_line(std::int64_t k, std::string& line) const;
+    // Line k of the numbered pipe log (counted from 1 over every line,
+    // however long), without its line end; false when the log has no line
+    // k. Lines are read on from the last one asked for; asking for an
+    // earlier one reads the log again from its start.
+    bool read_line(std::int64_t k, std::string& line);
+    // Whether that line was longer than kLongestLine, and came out cut.
+    bool line_cut() const { return line_cut_; }
+
+    // A reader of the windows and totals of a log that is not a numbered
+    // pipe log, from the log's start. It stays valid until the next call
+    // here.
+    HashLogReader& read_again();
 
 private:
-    void index_lines();
+    std::size_t read_bytes(char* buffer, std::size_t size);
+    void start_pass(std::size_t longest);
+    void summarise();
 
+    std::FILE* file_ = nullptr;  // a regular file, owned
+    std::string text_;           // otherwise the whole log
+    std::uint64_t at_ = 0;       // bytes read in this pass
+    std::uint64_t bound_ = kMaxBytes;
     Load load_ = Load::kWhole;
-    std::string text_;
-    // Line k occupies the bytes [line_starts_[k - 1], line_starts_[k]), its
-    // line end included; the last entry is the end of the last line.
-    std::vector<std::size_t> line_starts_;
+    LogSummary summary_;
+
+    std::unique_ptr<ByteLineSource> lines_;
+    std::unique_ptr<HashLogReader> reader_;
+    bool numbered_pass_ = false;
+    std::int64_t lines_read_ = 0;   // numbered pass: lines read so far
+    std::int64_t line_number_ = 0;  // the number of the line kept in line_; 0 for none
+    std::string line_;
+    bool line_cut_ = false;
 };
 
 enum class SegmentMatch { kMatch, kMismatch, kNotInLog };
@@ -58,5 +113,5 @@ struct MatchOutcome {
 // without line k gives kNotInLog and writes nothing. On a mismatch with
 // recovery on, appends one sectgrab line to the batch file, opening and
 // closing it around that line.
-MatchOutcome match_segment_hash(const HashLog& log, std::int64_t segment_number,
+MatchOutcome match_segment_hash(HashLog& log, std::int64_t segment_number,
                                 const char* digest, const RecoveryRequest& recovery);

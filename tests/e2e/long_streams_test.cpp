@@ -9,23 +9,12 @@
 
 #include "tests/e2e/expected.h"
 #include "tests/support/run_program.h"
+#include "tests/support/sanitizer.h"
 
 namespace {
 
 constexpr std::size_t kChunk = 65536;
 
-// Under AddressSanitizer the shadow memory dwarfs the program's own needs.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 TEST(LongStreams, PerFileReportsOfManyChunkFilesWithEveryDigest) {
     std::string dir = make_temp_dir();

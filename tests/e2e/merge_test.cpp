@@ -326,26 +326,44 @@ TEST_F(MergeVerify, HashLogFromAPipeVerifiesLikeAFile) {
     EXPECT_EQ(run.status, 0);
 }
 
-// No imaging tool writes a log of 64 MiB; an endless or runaway input is
-// refused by name instead of being read into memory.
-TEST_F(MergeVerify, HashLogPastItsSizeBoundIsRefusedAndTheRunFails) {
+// No imaging tool writes a log of 4 GiB; a larger log file is refused by
+// name instead of being read.
+TEST_F(MergeVerify, HashLogFilePastItsSizeBoundIsRefusedAndTheRunFails) {
     const std::string path = dir + "/huge.log";
     std::FILE* huge = std::fopen(path.c_str(), "wb");
     ASSERT_NE(huge, nullptr);
-    ASSERT_EQ(std::fseek(huge, 64L * 1024 * 1024, SEEK_SET), 0);  // 64 MiB of nothing, then one byte
+    ASSERT_EQ(std::fseek(huge, 4L * 1024 * 1024 * 1024, SEEK_SET), 0);  // 4 GiB of nothing, then one byte
     std::fputc('\n', huge);
     std::fclose(huge);
     RunOptions options;
     options.cwd = dir;
     RunResult run = run_segmatch(merge_args("case.*", {}, {"-v", "huge.log"}), options);
+    std::remove(path.c_str());
     std::string report = expected_report(segments, dir, "case", {});
     report.insert(report.find("FINAL MD5"), "\nNOT VERIFIED: verify file " + shown_path(path) +
-                                                " is larger than 67,108,864 bytes\n");
+                                                " is larger than 4,294,967,296 bytes\n");
     EXPECT_EQ(run.out, text_stream(report));
     EXPECT_EQ(mask_clock(run.err), text_stream("\nCan't read verify file " + shown_path(path) +
-                                               ": it is larger than 67,108,864 bytes\n" +
+                                               ": it is larger than 4,294,967,296 bytes\n" +
                                                expected_status(segments) + "NOT VERIFIED: verify file " +
-                                               shown_path(path) + " is larger than 67,108,864 bytes\n"));
+                                               shown_path(path) + " is larger than 4,294,967,296 bytes\n"));
+    EXPECT_EQ(run.status, 2);
+}
+
+// A log that cannot be read again from its start (a pipe) is held in
+// memory, and refused past 64 MiB: an endless input must not hold the run.
+TEST_F(MergeVerify, HashLogFromAPipePastItsSizeBoundIsRefusedAndTheRunFails) {
+    if (testing_windows_build()) GTEST_SKIP() << "no /dev/stdin";
+    RunOptions options;
+    options.cwd = dir;
+    options.stdin_text = std::string((64u << 20) + 1, '\n');
+    RunResult run = run_segmatch(merge_args("case.*", {}, {"-v", "/dev/stdin"}), options);
+    std::string report = expected_report(segments, dir, "case", {});
+    report.insert(report.find("FINAL MD5"), "\nNOT VERIFIED: verify file /dev/stdin is larger than 67,108,864 bytes\n");
+    EXPECT_EQ(run.out, report);
+    EXPECT_EQ(mask_clock(run.err),
+              "\nCan't read verify file /dev/stdin: it is larger than 67,108,864 bytes\n" + expected_status(segments) +
+                  "NOT VERIFIED: verify file /dev/stdin is larger than 67,108,864 bytes\n");
     EXPECT_EQ(run.status, 2);
 }
 

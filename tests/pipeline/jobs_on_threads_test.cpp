@@ -247,6 +247,44 @@ TEST_F(JobsOnThreads, MergeStressWithMismatchesAReadErrorAndAShortLog) {
     EXPECT_EQ(plain.status.substr(plain.status.size() - std::min(plain.status.size(), verdict.size())), verdict);
 }
 
+// A dcfldd log of 3,000-byte windows, cut across chunks and segments: the
+// window engine runs beside the others, one segment holds more than a
+// thousand windows, whose digests are handed over while it is read, and
+// every plan must find the same windows bad. The log's digests are
+// Python's, so a window that is not reported bad was digested right.
+TEST_F(JobsOnThreads, MergeAgainstSmallWindowsWithSomeBad) {
+    constexpr std::uint64_t kWindow = 3000;
+    std::mt19937 random(13);
+    std::vector<std::uint8_t> stream;
+    for (int k = 1; k <= 30; ++k) {
+        std::size_t size = k == 12 ? 4 * 1024 * 1024 + 17 : edgy_size(random);
+        std::vector<std::uint8_t> data = add_file(segment_name(k), size, 400u + k);
+        stream.insert(stream.end(), data.begin(), data.end());
+    }
+    write_file(dir + "/joined.bin", stream);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+    for (std::uint64_t b = 0; b < stream.size(); b += kWindow) ranges.push_back({b, std::min<std::uint64_t>(b + kWindow, stream.size())});
+    ranges.push_back({0, stream.size()});
+    std::vector<std::vector<std::string>> md5s = reference_digests_of_ranges(dir + "/joined.bin", {"md5"}, ranges);
+    std::string log;
+    std::size_t bad = 0;
+    for (std::size_t i = 0; i + 1 < ranges.size(); ++i) {
+        bool wrong = i % 97 == 5;
+        bad += wrong;
+        log += std::to_string(ranges[i].first) + " - " + std::to_string(ranges[i].second) + ": " +
+               (wrong ? std::string(32, '0') : md5s[i][0]) + "\n";
+    }
+    log += "\nTotal (md5): " + md5s.back()[0] + "\n";
+    verify_against(log);
+    settings.pattern_path = dir + "/disk.*";
+    JobOutput plain = expect_same_output_on_every_plan(merge());
+
+    EXPECT_EQ(plain.exit_status, kExitSuccess);
+    EXPECT_EQ(count_of(plain.report, ": window "), bad);
+    EXPECT_EQ(count_of(plain.batch, "sectgrab"), bad);
+    EXPECT_NE(plain.report.find("\nTOTAL MD5 MATCHES HASHLOG\n"), std::string::npos) << plain.report;
+}
+
 TEST_F(JobsOnThreads, MergeStopsAtASegmentThatCannotBeOpenedWhileTheWorkersRun) {
     std::vector<std::uint8_t> stream;
     for (int k = 1; k <= 8; ++k) {

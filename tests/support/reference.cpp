@@ -129,6 +129,42 @@ std::string reference_digest(const std::string& algorithm, const std::vector<std
     return digest;
 }
 
+std::vector<std::vector<std::string>> reference_digests_of_ranges(
+    const std::string& path, const std::vector<std::string>& algorithms,
+    const std::vector<std::pair<std::uint64_t, std::uint64_t>>& ranges) {
+    // The ranges come on standard input, one "first last" pair a line.
+    std::string names;
+    for (const std::string& algorithm : algorithms) names += (names.empty() ? "" : ",") + algorithm;
+    setenv("SEGMATCH_REF_SCRIPT",
+           "import hashlib,sys\n"
+           "data=open(sys.argv[1],'rb').read()\n"
+           "for r in sys.stdin:\n"
+           "  b,e=map(int,r.split())\n"
+           "  print(' '.join(hashlib.new(a,data[b:e]).hexdigest().upper() for a in sys.argv[2].split(',')))\n",
+           1);
+    std::string dir = make_temp_dir();
+    std::string list = dir + "/ranges.txt";
+    std::string text;
+    for (const auto& [first, second] : ranges) text += std::to_string(first) + " " + std::to_string(second) + "\n";
+    write_text(list, text);
+    std::string command = "python3 -c \"$SEGMATCH_REF_SCRIPT\" '" + path + "' " + names + " < '" + list + "'";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) throw std::runtime_error("cannot run python3");
+    std::vector<std::vector<std::string>> digests;
+    char line[1024];
+    while (std::fgets(line, sizeof line, pipe)) {
+        std::istringstream words(line);
+        std::vector<std::string> row;
+        for (std::string word; words >> word;) row.push_back(word);
+        digests.push_back(row);
+    }
+    pclose(pipe);
+    std::remove(list.c_str());
+    rmdir(dir.c_str());
+    if (digests.size() != ranges.size()) throw std::runtime_error("python3 gave too few digests");
+    return digests;
+}
+
 std::vector<std::uint8_t> pattern_bytes(std::size_t length, std::uint32_t seed) {
     std::vector<std::uint8_t> bytes(length);
     std::uint64_t x = 0x9E3779B97F4A7C15ull ^ seed;

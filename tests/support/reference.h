@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Upper-case hex digest of `data` for "md5", "sha1", "sha256", "sha384",
@@ -21,6 +22,13 @@ ReferenceDigests reference_digests_of_file(const std::string& path);
 ReferenceDigests reference_digests_of(const std::vector<std::uint8_t>& data);
 // All six digests of each input, from one run of python3.
 std::vector<ReferenceDigests> reference_digests_of_each(const std::vector<std::vector<std::uint8_t>>& inputs);
+
+// Upper-case hex digests of byte ranges [first, second) of a file, from one
+// run of python3: for each range, one digest per algorithm named ("md5",
+// "sha1", "sha256", "sha384", "sha512"), in the order named.
+std::vector<std::vector<std::string>> reference_digests_of_ranges(
+    const std::string& path, const std::vector<std::string>& algorithms,
+    const std::vector<std::pair<std::uint64_t, std::uint64_t>>& ranges);
 
 // Deterministic pseudo-random bytes for test inputs.
 std::vector<std::uint8_t> pattern_bytes(std::size_t length, std::uint32_t seed);

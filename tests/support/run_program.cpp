@@ -1,6 +1,7 @@
 #include "tests/support/run_program.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -81,15 +82,35 @@ int collect(pid_t child, int out_fd, int err_fd, RunResult& result) {
     return wait_status;
 }
 
-int stdin_for(const RunOptions& options) {
-    if (options.stdin_text.empty()) return open("/dev/null", O_RDONLY);
+// Standard input for the child: /dev/null, or a pipe that a writer process
+// of its own fills, so that a text larger than the pipe's buffer cannot
+// stall the test. The writer stops early when the program closes its end.
+struct StdinFeed {
+    int fd = -1;
+    pid_t writer = -1;
+};
+
+StdinFeed stdin_for(const RunOptions& options) {
+    if (options.stdin_text.empty()) return {open("/dev/null", O_RDONLY), -1};
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-    if (write(fds[1], options.stdin_text.data(), options.stdin_text.size()) < 0) {
-        throw std::runtime_error("cannot feed stdin");
+    pid_t writer = fork();
+    if (writer < 0) throw std::runtime_error("fork failed");
+    if (writer == 0) {
+        signal(SIGPIPE, SIG_IGN);
+        close(fds[0]);
+        const char* data = options.stdin_text.data();
+        std::size_t left = options.stdin_text.size();
+        while (left > 0) {
+            ssize_t n = write(fds[1], data, left);
+            if (n <= 0) break;
+            data += n;
+            left -= static_cast<std::size_t>(n);
+        }
+        _exit(0);
     }
     close(fds[1]);
-    return fds[0];
+    return {fds[0], writer};
 }
 
 }  // namespace
@@ -103,6 +124,7 @@ struct StartedRun {
     pid_t child = -1;
     int out_fd = -1;
     int err_fd = -1;
+    pid_t stdin_writer = -1;  // the process that fills standard input, if any
 };
 
 StartedRun start_segmatch(const std::vector<std::string>& args, const RunOptions& options) {
@@ -110,23 +132,24 @@ StartedRun start_segmatch(const std::vector<std::string>& args, const RunOptions
     int out_pipe[2];
     int err_pipe[2];
     if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
-    int stdin_fd = stdin_for(options);
+    StdinFeed stdin_feed = stdin_for(options);
     pid_t child = fork();
     if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) {
         close(out_pipe[0]);
         close(err_pipe[0]);
-        exec_child(words, options, stdin_fd, out_pipe[1], err_pipe[1]);
+        exec_child(words, options, stdin_feed.fd, out_pipe[1], err_pipe[1]);
     }
-    close(stdin_fd);
+    close(stdin_feed.fd);
     close(out_pipe[1]);
     close(err_pipe[1]);
-    return StartedRun{child, out_pipe[0], err_pipe[0]};
+    return StartedRun{child, out_pipe[0], err_pipe[0], stdin_feed.writer};
 }
 
 RunResult finish_segmatch(const StartedRun& started) {
     RunResult result;
     int wait_status = collect(started.child, started.out_fd, started.err_fd, result);
+    if (started.stdin_writer > 0) waitpid(started.stdin_writer, nullptr, 0);
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
     return result;
 }

@@ -214,6 +214,19 @@ TEST_F(HashLogFiles, ReadsLinesInAnyOrderWithoutLineEnds) {
     EXPECT_FALSE(log.read_line(-1, line));
 }
 
+// The log is read on from the last line asked for: asking past its end,
+// then for its last line, reads it again.
+TEST_F(HashLogFiles, LastLineAfterAskingPastTheEnd) {
+    HashLog log(open_log("first\nlast\n"));
+    std::string line;
+    EXPECT_FALSE(log.read_line(3, line));
+    ASSERT_TRUE(log.read_line(2, line));
+    EXPECT_EQ(line, "last");
+    EXPECT_FALSE(log.read_line(3, line));
+    ASSERT_TRUE(log.read_line(2, line));
+    EXPECT_EQ(line, "last");
+}
+
 TEST_F(HashLogFiles, UnreadableLogHasNoLines) {
     std::string path = dir_ + "/write-only.txt";
     write_text(path, "1 0 | 0 | " + kHash + "\n");

@@ -226,6 +226,34 @@ TEST_F(LiveLineOnTerminal, MergeRowsGoUnderTheStatusRowAndFollowTheImage) {
     EXPECT_EQ(terminal.written(), blank_rows);
 }
 
+// Taken off the screen in the middle of an input (for a report line to go
+// where it stood), and back at the next redraw with the counts run on.
+TEST_F(LiveLineOnTerminal, HiddenRowsComeBackAtTheNextRedraw) {
+    PseudoTerminal terminal(80);
+    LiveLine line = line_on(terminal);
+    line.hide();
+    EXPECT_EQ(terminal.written(), "") << "nothing shown, nothing to take away";
+    line.follow_image(2000000);
+    line.start(2000000);
+    line.advance(100000);
+    now_ = 1250;
+    line.advance(400000);
+    EXPECT_EQ(terminal.written(), under(" segment 25%  500,000 of 2,000,000 bytes  2.0 MB/s  0:01 left",
+                                        " image   25%  500,000 of 2,000,000 bytes  2.0 MB/s  0:01 left"));
+    const std::string blank_rows = "\033[B\033[2K\033[B\033[2K\033[2A";
+    line.hide();
+    EXPECT_EQ(terminal.written(), blank_rows);
+    now_ = 1499;
+    line.advance(500000);
+    EXPECT_EQ(terminal.written(), "") << "not before the next quarter second";
+    now_ = 1500;
+    line.advance(500000);
+    EXPECT_EQ(terminal.written(), under(" segment 75%  1,500,000 of 2,000,000 bytes  3.0 MB/s  0:01 left",
+                                        " image   75%  1,500,000 of 2,000,000 bytes  3.0 MB/s  0:01 left"));
+    line.end();
+    EXPECT_EQ(terminal.written(), blank_rows);
+}
+
 // Standard error as a file: not a byte, and not a reading of the clock.
 TEST_F(LiveLineOnTerminal, NothingWithoutATerminal) {
     std::FILE* file = std::tmpfile();

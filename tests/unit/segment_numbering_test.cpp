@@ -123,6 +123,12 @@ TEST(VerdictText, OneLineForEachOutcome) {
         {{3, 0, 0, 0, 3}, "Verified: 0 of 3 segments match the hash log, 3 NOT READ\n"},
         {{1, 1, 0, 0, 0}, "Verified: 1 of 1 segment matches the hash log\n"},
         {{1, 0, 1, 0, 0}, "Verified: 0 of 1 segment matches the hash log, 1 MISMATCH\n"},
+        {{3, 2, 1, 0, 0, true, {"TOTAL MD5 MISMATCH", "TOTAL SHA-1 MISMATCH"}},
+         "Verified: 2 of 3 segments match the hash log, 1 MISMATCH, TOTAL MD5 MISMATCH, TOTAL SHA-1 MISMATCH\n"},
+        {{3, 0, 0, 0, 0, false, {"TOTAL MD5 MATCHES", "TOTAL SHA-256 NOT CHECKED"}},
+         "Verified: TOTAL MD5 MATCHES, TOTAL SHA-256 NOT CHECKED\n"},
+        {{3, 0, 0, 0, 1, false, {"TOTALS NOT CHECKED"}}, "Verified: TOTALS NOT CHECKED\n"},
+        {{3, 0, 0, 0, 0, false, {}}, "NOT VERIFIED: the hash log gives no digest of a segment or of the image\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

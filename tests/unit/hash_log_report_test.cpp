@@ -1,0 +1,84 @@
+// The report's lines about a hash log of windows, byte for byte, for the
+// cases the end-to-end tests do not reach with a real log: every reason a
+// window is not checked, counts of one, totals a log gives twice, a log
+// without digests.
+#include "jobs/report.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+WindowFinding finding(WindowFinding::Kind kind, WindowProblem problem = WindowProblem::kOutOfOrder) {
+    WindowFinding f;
+    f.kind = kind;
+    f.begin = 1000;
+    f.end = 3000;
+    f.problem = problem;
+    f.count = 1;
+    f.stream_end = 2500;
+    f.digest = "0123456789ABCDEF0123456789ABCDEF";
+    return f;
+}
+
+TEST(HashLogReport, WindowLines) {
+    struct Case {
+        WindowFinding finding;
+        const char* line;
+    };
+    using Kind = WindowFinding::Kind;
+    const Case cases[] = {
+        {finding(Kind::kMismatch), "\nseg.001: window 1000 - 3000: 0123456789ABCDEF0123456789ABCDEF MISMATCH\n"},
+        {finding(Kind::kNotChecked, WindowProblem::kOutOfOrder),
+         "\nseg.001: window 1000 - 3000: NOT CHECKED (OUT OF ORDER IN HASHLOG)\n"},
+        {finding(Kind::kNotChecked, WindowProblem::kEmpty), "\nseg.001: window 1000 - 3000: NOT CHECKED (EMPTY IN HASHLOG)\n"},
+        {finding(Kind::kNotChecked, WindowProblem::kConflicting),
+         "\nseg.001: window 1000 - 3000: NOT CHECKED (TWO DIGESTS IN HASHLOG)\n"},
+        {finding(Kind::kNotChecked, WindowProblem::kBoundsUnclear),
+         "\nseg.001: window 1000 - 3000: NOT CHECKED (NOT ON A SEGMENT BOUND)\n"},
+        {finding(Kind::kNotChecked, WindowProblem::kSegmentChanged),
+         "\nseg.001: window 1000 - 3000: NOT CHECKED (SEGMENT NOT READ AT ITS LISTED SIZE)\n"},
+        {finding(Kind::kPastEnd), "\nseg.001: window 1000 - 3000: MISMATCH, PAST THE END (2500 BYTES READ)\n"},
+        {finding(Kind::kBeyondEnd),
+         "\nPAST THE END: 1 window of the hash log, bytes 1000 - 3000, lies past the 2500 bytes read\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(window_line("seg.001", c.finding), c.line);
+    WindowFinding two = finding(Kind::kBeyondEnd);
+    two.count = 2;
+    EXPECT_EQ(window_line("seg.001", two),
+              "\nPAST THE END: 2 windows of the hash log, bytes 1000 - 3000, lie past the 2500 bytes read\n");
+}
+
+TEST(HashLogReport, FirstLineNamesTheLog) {
+    LogSummary dc3dd{LogKind::kDc3dd, 1, 1u << 2, true};
+    EXPECT_EQ(hash_log_line(dc3dd), "\nHash log: dc3dd, 1 piece, sha256\n");
+    LogSummary totals{LogKind::kGuymager, 0, (1u << 0) | (1u << 4), true};
+    EXPECT_EQ(hash_log_line(totals), "\nHash log: Guymager, totals only, md5 sha512\n");
+    LogSummary nothing{LogKind::kDcfldd, 0, 0, false};
+    EXPECT_EQ(hash_log_line(nothing), "\nHash log: dcfldd, 0 windows\n");
+}
+
+TEST(HashLogReport, TotalsGivenTwiceOrNotReadWhole) {
+    Totals totals;
+    totals[0] = Total{"0123456789abcdef0123456789abcdef", false};
+    totals[1] = Total{std::string(40, 'a'), true};
+    DigestTexts digests;
+    digests.md5 = "0123456789ABCDEF0123456789ABCDEF";
+    digests.sha1 = std::string(40, 'A');
+    std::vector<TotalCheck> checks = check_totals(totals, digests);
+    EXPECT_EQ(total_lines(checks, true),
+              "\nTOTAL MD5 MATCHES HASHLOG\n\nTOTAL SHA-1 NOT CHECKED: HASHLOG GIVES TWO VALUES\n");
+    EXPECT_EQ(total_lines(checks, false), "\nTOTALS NOT CHECKED: not every byte of the image was read\n");
+    EXPECT_EQ(total_lines(check_totals(Totals{}, digests), false), "");
+    EXPECT_EQ(total_verdicts(checks, true), (std::vector<std::string>{"TOTAL MD5 MATCHES", "TOTAL SHA-1 NOT CHECKED"}));
+    EXPECT_EQ(total_verdicts(checks, false), std::vector<std::string>{"TOTALS NOT CHECKED"});
+    digests.md5[0] = 'F';
+    totals[1].conflicting = false;
+    totals[2] = Total{std::string(64, 'b'), false};
+    checks = check_totals(totals, digests);
+    EXPECT_EQ(total_lines(checks, true), "\nTOTAL MD5 MISMATCH: HASHLOG HAS 0123456789ABCDEF0123456789ABCDEF\n"
+                                         "\nTOTAL SHA-1 MATCHES HASHLOG\n\nTOTAL SHA-256 NOT CHECKED: run with -256\n");
+    EXPECT_EQ(total_verdicts(checks, true),
+              (std::vector<std::string>{"TOTAL MD5 MISMATCH", "TOTAL SHA-1 MATCHES", "TOTAL SHA-256 NOT CHECKED"}));
+}
+
+}  // namespace

@@ -1,0 +1,465 @@
+// The hash-log reader on logs written here: how it splits lines, which
+// writer it sees in a log, what it makes of hostile logs (windows out of
+// order, repeated with other digests, lines too long, junk), and a log of
+// four million windows read in one pass with flat memory.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/sanitizer.h"
+#include "tests/unit/log_reader_testing.h"
+#include "verify/log_format.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+const std::string kMd5A = "d41d8cd98f00b204e9800998ecf8427e";
+const std::string kMd5B = "0123456789abcdef0123456789abcdef";
+const std::string kSha1A = "da39a3ee5e6b4b0d3255bfef95601890afd80709";
+
+// ---- lines ---------------------------------------------------------------------------
+
+struct SplitCase {
+    const char* name;
+    std::string bytes;
+    std::size_t longest;
+    std::vector<std::string> lines;
+    std::uint64_t cut;
+};
+
+const SplitCase kSplitCases[] = {
+    {"LfAndCrLf", "a\nb\r\nc\n", 64, {"a", "b", "c"}, 0},
+    {"LastLineWithoutLf", "a\nlast", 64, {"a", "last"}, 0},
+    {"LoneCrStays", "a\rb\nlast\r", 64, {"a\rb", "last\r"}, 0},
+    {"BlankLinesCount", "\n\r\n\n", 64, {"", "", ""}, 0},
+    {"NoBytes", "", 64, {}, 0},
+    {"NulBytesStay", "x\0y\n\0\n"s, 64, {"x\0y"s, "\0"s}, 0},
+    {"LineOfExactlyLongest", "abcd\nefgh", 4, {"abcd", "efgh"}, 0},
+    {"LineOfExactlyLongestWithCrLf", "abcd\r\nefgh\r\n", 4, {"abcd", "efgh"}, 0},
+    {"LongerLineCutRestSkipped", "abcdefgh\r\nij\n", 4, {"abcd", "ij"}, 1},
+    {"LongLastLineWithoutLf", "x\nabcdefghijk", 4, {"x", "abcd"}, 1},
+    {"LongLineOverManyReads", std::string(100000, 'z') + "\nok\n", 10, {"zzzzzzzzzz", "ok"}, 1},
+};
+
+TEST(LineSplitting, GivesEachLineOnceWhateverTheReads) {
+    for (const SplitCase& c : kSplitCases) {
+        for (std::size_t read_size : {std::size_t{1}, std::size_t{3}, std::size_t{65536}}) {
+            SCOPED_TRACE(std::string(c.name) + " read " + std::to_string(read_size));
+            MemoryLog log(c.bytes, read_size, c.longest);
+            std::vector<std::string> lines;
+            std::string_view line;
+            while (log.lines().next_line(line)) lines.emplace_back(line);
+            EXPECT_EQ(lines, c.lines);
+            EXPECT_EQ(log.lines().cut_lines(), c.cut);
+            EXPECT_FALSE(log.lines().next_line(line));  // and stays at its end
+        }
+    }
+}
+
+// ---- recognising the writer ----------------------------------------------------------
+
+struct KindCase {
+    const char* name;
+    std::string log;
+    LogKind kind;
+};
+
+const std::string kNumberedLine = "1 0 | 4095 | " + kMd5A + "\n";
+const std::string kManyUnknownLines = [] {
+    std::string text;
+    for (int k = 0; k < 3000; ++k) text += "note " + std::to_string(k) + "\n";
+    return text;
+}();
+
+const KindCase kKindCases[] = {
+    // The numbered pipe log, and what the segment matcher's own tests feed it.
+    {"Numbered", kNumberedLine, LogKind::kNumberedPipe},
+    {"NumberedTabsNoBlankBeforeBar", "12\t34| 56 | ff\n", LogKind::kNumberedPipe},
+    {"NumberedAfterTitleAndBlank", "title\n\n3\n4 | x\n5 0 | 1 | ff\n", LogKind::kNumberedPipe},
+    {"NumberedLineAnywhereWins", "0 | 4096 | " + kMd5A + "\n0 - 4096: " + kMd5A + "\n" + kNumberedLine,
+     LogKind::kNumberedPipe},
+    {"LabelInHashField", "1 0 | 0 | MD5: " + kMd5A + "\n", LogKind::kNumberedPipe},
+    {"SignedBegin", "5\t -42 | 7 |\n", LogKind::kNumberedPipe},
+    {"BarRightAfterLineNumber", "2|" + kMd5A + "\n", LogKind::kNumberedPipe},
+    // Nothing known: read as the numbered pipe log, as ever.
+    {"Empty", "", LogKind::kNumberedPipe},
+    {"PlainText", "hello\nworld\n", LogKind::kNumberedPipe},
+    {"BinaryJunk", "\x7f" "ELF\x02\x01\x01\0\0\0\n\xff\xfe\x00\x01"s, LogKind::kNumberedPipe},
+    {"PipeWithBadHashLength", "0 | 4096 | " + kMd5A + "0\n", LogKind::kNumberedPipe},
+    // A writer shown past the lines looked at is not seen.
+    {"WriterPastLookAhead", kManyUnknownLines + "0 - 4096: " + kMd5A + "\n", LogKind::kNumberedPipe},
+    // One line of each writer, after lines that show none.
+    {"Pipe", "Hashes\n0 | 4096 | " + kMd5A + "\n", LogKind::kPipe},
+    {"PipeCrLf", "0 | 4096 | " + kMd5A + "\r\n", LogKind::kPipe},
+    {"Dcfldd", "0 - 4096: " + kSha1A + "\n", LogKind::kDcfldd},
+    {"DcflddTotalsOnly", "\nTotal (sha1): " + kSha1A + "\n", LogKind::kDcfldd},
+    {"Dc3ddBanner", "\ndc3dd 7.2.646 started at 2024-03-04 09:12:44 +0000\n", LogKind::kDc3dd},
+    {"Dc3ddPiece", "      " + kMd5A + ", sectors 0 - 7\n", LogKind::kDc3dd},
+    {"FtkWindows1252", "Created By AccessData\xae FTK\xae Imager 4.2.0.13 \r\n", LogKind::kFtkImager},
+    {"FtkUtf8", "Created By AccessData\xc2\xae FTK\xc2\xae Imager 4.7.1.2\n", LogKind::kFtkImager},
+    {"FtkChecksumOnly", "[Computed Hashes]\r\n MD5 checksum:    " + kMd5A + "\r\n", LogKind::kFtkImager},
+    {"GuymagerBanner", "GUYMAGER ACQUISITION INFO FILE\n", LogKind::kGuymager},
+    {"GuymagerHashLine", "Device size : 512\nSHA1 hash                  : --\n", LogKind::kGuymager},
+    {"GnuText", kMd5A + "  image.001\n", LogKind::kChecksumList},
+    {"GnuBinary", kSha1A + " *image.001\n", LogKind::kChecksumList},
+    {"BsdTag", "SHA1 (image.001) = " + kSha1A + "\n", LogKind::kChecksumList},
+    {"OpenSslStyle", "MD5(image.001)= " + kMd5A + "\n", LogKind::kChecksumList},
+};
+
+TEST(Recognition, KindFromTheLogsLines) {
+    for (const KindCase& c : kKindCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(read_log(c.log).kind, c.kind);
+    }
+}
+
+TEST(Recognition, SampleImageLogOfTheDemoIsNumbered) {
+    std::ifstream in(std::string(SEGMATCH_SOURCE_DIR) + "/examples/image_hashes.log", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(read_log(text).kind, LogKind::kNumberedPipe);
+}
+
+// The lines a plain split at LF gives, as the segment matcher reads them.
+std::vector<std::string> split_at_lf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t lf = text.find('\n'); lf != std::string::npos; lf = text.find('\n', start)) {
+        std::string line = text.substr(start, lf - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        start = lf + 1;
+    }
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+// Every line of a numbered pipe log comes out once, in order, those looked
+// at for recognising it included, and nothing else comes out.
+TEST(Recognition, NumberedPipeLogGivesAllItsLines) {
+    for (const KindCase& c : kKindCases) {
+        if (c.kind != LogKind::kNumberedPipe) continue;
+        SCOPED_TRACE(c.name);
+        ReadLog log = read_log(c.log, 7);
+        EXPECT_EQ(log.lines, split_at_lf(c.log));
+        EXPECT_TRUE(log.windows.empty());
+        EXPECT_TRUE(log.files.empty());
+        for (const Total& total : log.totals) EXPECT_EQ(total.hash, "");
+    }
+}
+
+// ---- hostile and damaged window logs ----------------------------------------------------
+
+struct ExpectedWindow {
+    std::uint64_t begin;
+    std::uint64_t end;
+    WindowFault fault;
+};
+
+struct WindowCase {
+    const char* name;
+    std::string log;
+    std::vector<ExpectedWindow> windows;
+    std::uint64_t unknown_lines;
+};
+
+std::string dcfldd(std::uint64_t begin, std::uint64_t end, const std::string& hash) {
+    return std::to_string(begin) + " - " + std::to_string(end) + ": " + hash + "\n";
+}
+
+constexpr auto kNone = WindowFault::kNone;
+constexpr auto kOutOfOrder = WindowFault::kOutOfOrder;
+constexpr auto kEmpty = WindowFault::kEmpty;
+constexpr auto kConflicting = WindowFault::kConflicting;
+
+const WindowCase kWindowCases[] = {
+    {"InOrderWithGapsAndAlgorithmsInAnyOrder",
+     dcfldd(0, 10, kMd5A) + dcfldd(0, 10, kSha1A) + dcfldd(20, 30, kSha1A) + dcfldd(20, 30, kMd5A),
+     {{0, 10, kNone}, {20, 30, kNone}}, 0},
+    {"SameDigestTwiceIsOneWindow", dcfldd(0, 10, kMd5A) + dcfldd(0, 10, kMd5A), {{0, 10, kNone}}, 0},
+    {"TwoDigestsOfOneAlgorithmConflict", dcfldd(0, 10, kMd5A) + dcfldd(0, 10, kMd5B) + dcfldd(10, 20, kMd5A),
+     {{0, 10, kConflicting}, {10, 20, kNone}}, 0},
+    {"GoingBack", dcfldd(0, 10, kMd5A) + dcfldd(20, 30, kMd5A) + dcfldd(10, 20, kMd5A) + dcfldd(30, 40, kMd5A),
+     {{0, 10, kNone}, {20, 30, kNone}, {10, 20, kOutOfOrder}, {30, 40, kNone}}, 0},
+    {"Overlapping", dcfldd(0, 10, kMd5A) + dcfldd(5, 15, kMd5A), {{0, 10, kNone}, {5, 15, kOutOfOrder}}, 0},
+    {"RangeRepeatedLaterWithOtherDigest", dcfldd(0, 10, kMd5A) + dcfldd(10, 20, kMd5A) + dcfldd(0, 10, kMd5B),
+     {{0, 10, kNone}, {10, 20, kNone}, {0, 10, kOutOfOrder}}, 0},
+    // A huge first window leaves nothing after it checkable (and runs past
+    // any stream).
+    {"HugeWindowFirst", dcfldd(0, ~0ull, kMd5A) + dcfldd(0, 10, kMd5A) + dcfldd(10, 20, kMd5A),
+     {{0, ~0ull, kNone}, {0, 10, kOutOfOrder}, {10, 20, kOutOfOrder}}, 0},
+    {"EmptyAndReversed", dcfldd(10, 10, kMd5A) + dcfldd(30, 20, kMd5A) + dcfldd(40, 50, kMd5A),
+     {{10, 10, kEmpty}, {30, 20, kEmpty}, {40, 50, kNone}}, 0},
+    // Lines that are no window lines shift nothing and vouch for nothing.
+    {"JunkBetweenWindows",
+     dcfldd(0, 10, kMd5A) + "\x01\x02\xff garbage\n" + "10 - 20: " + kMd5A.substr(0, 31) + "\n" +
+         "10 - 20: " + kMd5A + " trailing\n" + "99999999999999999999 - 5: " + kMd5A + "\n" + dcfldd(10, 20, kMd5B),
+     {{0, 10, kNone}, {10, 20, kNone}}, 4},
+    {"OverlongLineIsNoWindow",
+     dcfldd(0, 10, kMd5A) + "10 - 20: " + kMd5A + std::string(kLongestRecordLine, ' ') + "\n" + dcfldd(20, 30, kMd5A),
+     {{0, 10, kNone}, {20, 30, kNone}}, 1},
+};
+
+TEST(HostileWindows, FaultsAreMarkedAndJunkSkipped) {
+    for (const WindowCase& c : kWindowCases) {
+        SCOPED_TRACE(c.name);
+        ReadLog log = read_log(c.log, 5);
+        EXPECT_EQ(log.kind, LogKind::kDcfldd);
+        ASSERT_EQ(log.windows.size(), c.windows.size());
+        for (std::size_t k = 0; k < c.windows.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(log.windows[k].begin, (Place{c.windows[k].begin, c.windows[k].begin}));
+            EXPECT_EQ(log.windows[k].end, (Place{c.windows[k].end, c.windows[k].end}));
+            EXPECT_EQ(log.windows[k].fault, c.windows[k].fault);
+        }
+        EXPECT_EQ(log.unknown_lines, c.unknown_lines);
+    }
+}
+
+TEST(HostileWindows, PipeEndMayBeInclusive) {
+    ReadLog log = read_log("0 | 79 | " + kMd5A + "\n80 | 159 | " + kMd5B + "\n");
+    ASSERT_EQ(log.windows.size(), 2u);
+    EXPECT_EQ(log.windows[0].begin, (Place{0, 0}));
+    EXPECT_EQ(log.windows[0].end, (Place{79, 80}));
+    EXPECT_EQ(log.windows[1].begin, (Place{80, 80}));
+    EXPECT_EQ(log.windows[1].fault, kNone);
+    EXPECT_EQ(log.windows[1].hash(HashAlgorithm::kMd5), kMd5B);
+}
+
+// ---- totals given twice ------------------------------------------------------------------
+
+struct TotalCase {
+    const char* name;
+    std::string log;
+    LogKind kind;
+    bool conflicting;
+};
+
+const std::string kDc3ddHead = "\ndc3dd 7.2.646 started at 2024-03-04 09:12:44 +0000\ninput results for file `x':\n";
+
+const TotalCase kTotalCases[] = {
+    {"DcflddSameTwice", "Total (md5): " + kMd5A + "\nTotal (md5): " + kMd5A, LogKind::kDcfldd, false},
+    {"DcflddDiffers", "Total (md5): " + kMd5A + "\nTotal (md5): " + kMd5B, LogKind::kDcfldd, true},
+    {"Dc3ddOutputRepeats", kDc3ddHead + "   " + kMd5A + " (md5)\n" + "output results for files `y':\n" +
+                               "   [ok] " + kMd5A + " (md5)\n",
+     LogKind::kDc3dd, false},
+    {"Dc3ddOutputDiffers", kDc3ddHead + "   " + kMd5A + " (md5)\n" + "output results for files `y':\n" +
+                               "   [ok] " + kMd5B + " (md5)\n",
+     LogKind::kDc3dd, true},
+    {"Dc3ddFinalLineDiffers", kDc3ddHead + "   " + kMd5A + " (md5)\n" + "       " + kMd5B +
+                                  "| (FINAL: md5)  |            0|            7 \n",
+     LogKind::kDc3dd, true},
+    {"FtkVerificationDiffers", "[Computed Hashes]\r\n MD5 checksum:    " + kMd5A + "\r\n\r\n" +
+                                   "Image Verification Results:\r\n MD5 checksum:    " + kMd5B + " : verified\r\n",
+     LogKind::kFtkImager, true},
+    {"GuymagerVerifiedImageDiffers", "GUYMAGER ACQUISITION INFO FILE\nMD5 hash                   : " + kMd5A +
+                                         "\nMD5 hash verified image    : " + kMd5B + "\n",
+     LogKind::kGuymager, true},
+    // The source read again says nothing about the image.
+    {"GuymagerVerifiedSourceDiffers", "GUYMAGER ACQUISITION INFO FILE\nMD5 hash                   : " + kMd5A +
+                                          "\nMD5 hash verified source   : " + kMd5B + "\n",
+     LogKind::kGuymager, false},
+};
+
+TEST(Totals, AGivenAgainTotalMustBeTheSame) {
+    for (const TotalCase& c : kTotalCases) {
+        SCOPED_TRACE(c.name);
+        ReadLog log = read_log(c.log);
+        EXPECT_EQ(log.kind, c.kind);
+        const Total& md5 = total_of(log, HashAlgorithm::kMd5);
+        EXPECT_EQ(md5.hash, kMd5A);
+        EXPECT_EQ(md5.conflicting, c.conflicting);
+    }
+}
+
+// A total whose label and length disagree is no total.
+TEST(Totals, LabelMustFitTheDigest) {
+    ReadLog log = read_log("Total (md5): " + kSha1A + "\nTotal (sha1): " + kSha1A + "\n");
+    EXPECT_EQ(total_of(log, HashAlgorithm::kMd5).hash, "");
+    EXPECT_EQ(total_of(log, HashAlgorithm::kSha1).hash, kSha1A);
+    EXPECT_EQ(log.unknown_lines, 1u);
+}
+
+// ---- FTK Imager's segment list and length ---------------------------------------------
+
+TEST(FtkImager, SegmentListEndsAtBlankOrUnindentedLine) {
+    const std::string log =
+        "Created By AccessData\xae FTK\xae Imager 4.2.0.13\r\n"
+        " Segment list:\r\n"
+        "  E:\\case one\\disk.001\r\n"
+        "\t\\\\server\\share\\disk.002  \r\n"
+        "Image Verification Results:\r\n"
+        "  E:\\not\\listed.003\r\n";
+    ReadLog read = read_log(log);
+    ASSERT_EQ(read.files.size(), 2u);
+    EXPECT_EQ(read.files[0].name, "E:\\case one\\disk.001");
+    EXPECT_EQ(read.files[1].name, "\\\\server\\share\\disk.002");
+    EXPECT_EQ(base_name(read.files[1].name), "disk.002");
+}
+
+TEST(FtkImager, LengthFromSectorCountAndSize) {
+    const std::string head = "Created By AccessData\xae FTK\xae Imager 4.2\r\n";
+    struct Case {
+        std::string lines;
+        ExpectedLength expected;
+    };
+    const Case cases[] = {
+        {" Sector count: 1,234,567\r\n Bytes per Sector: 4096\r\n", {true, 1234567ull * 4096, false}},
+        {" Bytes per Sector: 512\r\n Sector Count: 10\r\n Sector count:    10\r\n", {true, 5120, false}},
+        {" Bytes per Sector: 512\r\n Sector Count: 10\r\n Sector count:    11\r\n", {true, 5120, true}},
+        {" Sector count: 10\r\n", {false, 0, false}},
+        {" Sector count: 12,34\r\n Bytes per Sector: 512\r\n", {false, 0, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        ReadLog log = read_log(head + c.lines);
+        EXPECT_EQ(log.length.known, c.expected.known);
+        EXPECT_EQ(log.length.bytes, c.expected.bytes);
+        EXPECT_EQ(log.length.conflicting, c.expected.conflicting);
+    }
+}
+
+// ---- checksum lists ------------------------------------------------------------------
+
+TEST(ChecksumList, NamesAsWrittenWithEscapesUndone) {
+    const std::string log = "# made by hand\n" +
+                            kMd5A + "  image 1.001\n" +
+                            "\\" + kMd5A + "  a\\\\b\\nc\n" +
+                            "\\MD5 (x\\ny) = " + kMd5B + "\n" +
+                            "MD5 (odd) = name) = " + kMd5A + "\n" +
+                            "SHA256 (short) = " + kMd5A + "\n" +
+                            kSha1A + " *dir/image.002\n";
+    ReadLog read = read_log(log);
+    EXPECT_EQ(read.kind, LogKind::kChecksumList);
+    ASSERT_EQ(read.files.size(), 5u);
+    EXPECT_EQ(read.files[0].name, "image 1.001");
+    EXPECT_EQ(read.files[1].name, "a\\b\nc");
+    EXPECT_EQ(read.files[2].name, "x\ny");
+    EXPECT_EQ(read.files[2].hash, kMd5B);
+    EXPECT_EQ(read.files[3].name, "odd) = name");
+    EXPECT_EQ(read.files[4].name, "dir/image.002");
+    EXPECT_EQ(read.files[4].algorithm, HashAlgorithm::kSha1);
+    EXPECT_EQ(read.unknown_lines, 1u);  // the SHA-256 label on an MD5-long hash
+}
+
+// ---- four million windows --------------------------------------------------------------
+
+// A dcfldd log of a 4 TiB disk in 1 MiB windows, made as it is read: about
+// 260 MB of lines that never exist all at once.
+class HugeDcflddLog {
+public:
+    static constexpr std::uint64_t kWindows = 4 * 1024 * 1024;
+    static constexpr std::uint64_t kWindow = 1024 * 1024;
+
+    std::size_t read(char* buffer, std::size_t size) {
+        pending_.erase(0, taken_);
+        taken_ = 0;
+        while (pending_.size() < size && next_ <= kWindows) add_line();
+        taken_ = std::min(size, pending_.size());
+        std::memcpy(buffer, pending_.data(), taken_);
+        return taken_;
+    }
+
+    static std::string hash_of(std::uint64_t k) {
+        char hex[33];
+        std::snprintf(hex, sizeof hex, "%032llx", static_cast<unsigned long long>(k * 0x9E3779B97F4A7C15ull));
+        return hex;
+    }
+
+private:
+    void add_line() {
+        if (next_ == kWindows) {
+            pending_ += "\nTotal (md5): " + kMd5A + "\n";
+        } else {
+            char line[96];
+            char* at = std::to_chars(line, line + 40, next_ * kWindow).ptr;
+            at = std::copy_n(" - ", 3, at);
+            at = std::to_chars(at, at + 40, (next_ + 1) * kWindow).ptr;
+            at = std::copy_n(": ", 2, at);
+            pending_.append(line, at);
+            pending_ += hash_of(next_);
+            pending_ += '\n';
+        }
+        ++next_;
+    }
+
+    std::string pending_;
+    std::size_t taken_ = 0;
+    std::uint64_t next_ = 0;
+};
+
+// Peak resident memory since `reset_peak`, on Linux; -1 where it cannot be
+// told (no /proc, or a sanitizer build whose shadow memory would be counted).
+class PeakMemory {
+public:
+    PeakMemory() {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        std::ofstream clear("/proc/self/clear_refs");
+        clear << "5";  // resets the peak to what is resident now
+        clear.close();
+        if (clear) start_kib_ = status_kib("VmRSS:");
+#endif
+    }
+    long grown_kib() const { return start_kib_ < 0 ? -1 : status_kib("VmHWM:") - start_kib_; }
+
+private:
+    static long status_kib(const std::string& key) {
+        std::ifstream status("/proc/self/status");
+        std::string word;
+        while (status >> word) {
+            if (word == key) {
+                long kib = -1;
+                status >> kib;
+                return kib;
+            }
+        }
+        return -1;
+    }
+    long start_kib_ = -1;
+};
+
+TEST(HugeLog, FourMillionWindowsInOnePassWithFlatMemory) {
+    HugeDcflddLog generated;
+    PeakMemory peak;
+    auto started = std::chrono::steady_clock::now();
+    ByteLineSource lines([&](char* buffer, std::size_t size) { return generated.read(buffer, size); });
+    HashLogReader reader(lines);
+    ASSERT_EQ(reader.kind(), LogKind::kDcfldd);
+    Window window;
+    std::uint64_t k = 0;
+    bool all_right = true;
+    while (reader.next_window(window)) {
+        // Spot checks; a full comparison would cost more than the reading.
+        if (k % 65536 == 0 || k + 1 == HugeDcflddLog::kWindows) {
+            all_right = all_right && window.begin == Place{k * HugeDcflddLog::kWindow, k * HugeDcflddLog::kWindow} &&
+                        window.end.least == (k + 1) * HugeDcflddLog::kWindow &&
+                        window.hash(HashAlgorithm::kMd5) == HugeDcflddLog::hash_of(k);
+        }
+        all_right = all_right && window.fault == WindowFault::kNone;
+        ++k;
+    }
+    reader.read_to_end();
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+    EXPECT_TRUE(all_right);
+    EXPECT_EQ(k, HugeDcflddLog::kWindows);
+    EXPECT_EQ(reader.windows_read(), HugeDcflddLog::kWindows);
+    EXPECT_EQ(reader.unknown_lines(), 0u);
+    EXPECT_EQ(reader.totals()[0].hash, kMd5A);
+    long grown = peak.grown_kib();
+    if (grown >= 0 && !kAddressSanitizer) {
+        EXPECT_LT(grown, 16 * 1024);
+    }
+    // Reported, never compared: machines differ.
+    RecordProperty("seconds", std::to_string(seconds));
+    RecordProperty("peak_growth_kib", std::to_string(grown));
+    std::printf("4,194,304 windows read in %.2f s, peak memory grew by %ld KiB\n", seconds, grown);
+}
+
+}  // namespace

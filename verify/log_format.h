@@ -1,0 +1,61 @@
+// One reader per log format: each takes the log's lines in order and says
+// what every line holds. The reader front (log_reader.h) recognises the
+// format, puts window lines together, checks their order and collects the
+// totals; the formats only know their own lines.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "verify/log_model.h"
+
+// What one line of a log holds. The views point into the line, or into the
+// format's own storage, and stay valid until the format reads its next line.
+struct LineFacts {
+    enum class Says : std::uint8_t {
+        kNothing,    // a line the format knows and that carries nothing to check (banner, blank)
+        kUnknown,    // not a line of this format
+        kWindow,     // begin, end, algorithm, hash
+        kTotal,      // algorithm, hash
+        kNamedFile,  // name; algorithm and hash where the line gives one
+        kLength,     // length: the image's length in bytes
+    };
+    Says says = Says::kNothing;
+    Place begin;
+    Place end;
+    HashAlgorithm algorithm = HashAlgorithm::kMd5;
+    std::string_view hash;
+    std::string_view name;
+    std::uint64_t length = 0;
+};
+
+// Lines that no sane log holds are never read as records: the longest
+// record line of any format (a path in a segment list, a named file in a
+// checksum list) is far shorter.
+inline constexpr std::size_t kLongestRecordLine = 64 * 1024;
+
+class LogFormat {
+public:
+    virtual ~LogFormat() = default;
+    virtual LineFacts read(std::string_view line) = 0;
+};
+
+// Whether a line marks the log as one of this format's, on its own.
+bool looks_numbered_pipe(std::string_view line);
+bool looks_pipe(std::string_view line);
+bool looks_dcfldd(std::string_view line);
+bool looks_dc3dd(std::string_view line);
+bool looks_ftk_imager(std::string_view line);
+bool looks_guymager(std::string_view line);
+bool looks_checksum_list(std::string_view line);
+
+std::unique_ptr<LogFormat> make_pipe_format();
+std::unique_ptr<LogFormat> make_dcfldd_format();
+std::unique_ptr<LogFormat> make_dc3dd_format();
+std::unique_ptr<LogFormat> make_ftk_imager_format();
+std::unique_ptr<LogFormat> make_guymager_format();
+std::unique_ptr<LogFormat> make_checksum_list_format();
+
+// Shared by dcfldd's default lines and the pipe lines: "Total (md5): hash".
+bool read_dcfldd_total(std::string_view line, LineFacts& facts);

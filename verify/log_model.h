@@ -1,0 +1,91 @@
+// What the readers of the imaging tools' hash logs hand on: which tool wrote
+// the log, its windows (byte ranges of the image with their digests), the
+// whole image's digests, and the files that some logs list by name.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+enum class HashAlgorithm : std::uint8_t { kMd5, kSha1, kSha256, kSha384, kSha512 };
+inline constexpr std::size_t kHashAlgorithmCount = 5;
+
+// "MD5", "SHA-1", "SHA-256", "SHA-384", "SHA-512": the names the report uses.
+std::string_view algorithm_name(HashAlgorithm algorithm);
+// 32, 40, 64, 96, 128: hex digits of a digest.
+std::size_t hex_length(HashAlgorithm algorithm);
+
+enum class LogKind : std::uint8_t {
+    kNumberedPipe,  // "k begin | end | hash", line k for segment k; also any log not recognised
+    kPipe,          // "begin | end | hash" without a line number
+    kDcfldd,        // "begin - end: hash" per window and algorithm, "Total (md5): hash"
+    kDc3dd,         // hlog=, mlog= or log=: pieces in sectors, totals
+    kFtkImager,     // the .txt beside the first segment: totals, segment list, sector count
+    kGuymager,      // the .info: totals
+    kChecksumList,  // md5sum/sha1sum/sha256sum, GNU lines or BSD (--tag) lines
+};
+
+// "numbered pipe", "pipe", "dcfldd", "dc3dd", "FTK Imager", "Guymager", "checksum list".
+std::string_view kind_name(LogKind kind);
+
+// A byte offset of the image as far as the log pins it down: somewhere from
+// `least` to `most`, both included. One value where the log counts bytes; a
+// span where it counts sectors (a piece may start or end inside a sector) or
+// leaves open whether an end is inclusive. Which value it is follows from
+// the segments' real bounds.
+struct Place {
+    std::uint64_t least = 0;
+    std::uint64_t most = 0;
+    bool exact() const { return least == most; }
+    bool operator==(const Place&) const = default;
+};
+
+// Why a window cannot be checked. A window with a fault vouches for nothing.
+enum class WindowFault : std::uint8_t {
+    kNone,
+    kOutOfOrder,   // starts before an earlier window ends: the log overlaps or goes back
+    kEmpty,        // ends at or before its start
+    kConflicting,  // the log gives two different digests of one algorithm for it
+};
+
+struct Window {
+    Place begin;  // first byte
+    Place end;    // one past the last byte
+    // Digests as the log writes them (hex, either case); empty where it gives none.
+    std::array<std::string, kHashAlgorithmCount> hashes;
+    WindowFault fault = WindowFault::kNone;
+
+    std::string& hash(HashAlgorithm a) { return hashes[static_cast<std::size_t>(a)]; }
+    const std::string& hash(HashAlgorithm a) const { return hashes[static_cast<std::size_t>(a)]; }
+};
+
+// The whole image's digest of one algorithm. A log that repeats a total
+// (dc3dd's output section, FTK Imager's and Guymager's verification lines)
+// must repeat it unchanged; where it does not, the total is conflicting and
+// vouches for nothing.
+struct Total {
+    std::string hash;  // empty: the log gives none
+    bool conflicting = false;
+};
+using Totals = std::array<Total, kHashAlgorithmCount>;
+
+// The image's length in bytes where the log states it (FTK Imager's sector
+// count times bytes per sector, dc3dd's "N sectors + M bytes in").
+struct ExpectedLength {
+    bool known = false;
+    std::uint64_t bytes = 0;
+    bool conflicting = false;  // stated twice, differently
+};
+
+// A file the log names: a segment of FTK Imager's segment list (no digest),
+// or one line of a checksum list.
+struct ListedFile {
+    std::string name;                              // as the log writes it, path included
+    HashAlgorithm algorithm = HashAlgorithm::kMd5;  // meaningful only with a hash
+    std::string hash;                              // empty in a segment list
+};
+
+// The file name at the end of a path, after the last "/" or "\".
+std::string_view base_name(std::string_view path);

@@ -1,0 +1,243 @@
+#include "verify/log_reader.h"
+
+#include <algorithm>
+
+#include "verify/log_format.h"
+#include "verify/log_text.h"
+
+namespace {
+
+std::size_t index_of(HashAlgorithm algorithm) { return static_cast<std::size_t>(algorithm); }
+
+// The writer a line shows on its own, if any.
+bool kind_shown_by(std::string_view line, LogKind& kind) {
+    struct Test {
+        bool (*looks)(std::string_view);
+        LogKind kind;
+    };
+    static constexpr Test kTests[] = {
+        {looks_pipe, LogKind::kPipe},
+        {looks_dcfldd, LogKind::kDcfldd},
+        {looks_dc3dd, LogKind::kDc3dd},
+        {looks_ftk_imager, LogKind::kFtkImager},
+        {looks_guymager, LogKind::kGuymager},
+        {looks_checksum_list, LogKind::kChecksumList},
+    };
+    if (line.size() > kLongestRecordLine) return false;
+    for (const Test& test : kTests) {
+        if (test.looks(line)) {
+            kind = test.kind;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::unique_ptr<LogFormat> make_format(LogKind kind) {
+    switch (kind) {
+        case LogKind::kNumberedPipe: return nullptr;
+        case LogKind::kPipe: return make_pipe_format();
+        case LogKind::kDcfldd: return make_dcfldd_format();
+        case LogKind::kDc3dd: return make_dc3dd_format();
+        case LogKind::kFtkImager: return make_ftk_imager_format();
+        case LogKind::kGuymager: return make_guymager_format();
+        case LogKind::kChecksumList: return make_checksum_list_format();
+    }
+    return nullptr;
+}
+
+bool has_windows(LogKind kind) {
+    return kind == LogKind::kPipe || kind == LogKind::kDcfldd || kind == LogKind::kDc3dd;
+}
+
+bool has_named_files(LogKind kind) { return kind == LogKind::kFtkImager || kind == LogKind::kChecksumList; }
+
+}  // namespace
+
+HashLogReader::HashLogReader(LineSource& source) : source_(source) {
+    recognise();
+    format_ = make_format(kind_);
+}
+
+HashLogReader::HashLogReader(LineSource& source, LogKind kind)
+    : source_(source), kind_(kind), format_(make_format(kind)) {}
+
+HashLogReader::~HashLogReader() = default;
+
+// The first line that shows a writer decides, but a line number anywhere
+// in the lines looked at makes it the numbered pipe log, so those are read
+// to their bound in any case.
+void HashLogReader::recognise() {
+    std::string_view line;
+    bool shown = false;
+    while (looked_at_ends_.size() < kRecognitionLines && looked_at_.size() < kRecognitionBytes) {
+        if (!source_.next_line(line)) {
+            source_done_ = true;
+            break;
+        }
+        looked_at_.append(line);
+        looked_at_ends_.push_back(looked_at_.size());
+        if (looks_numbered_pipe(line)) {
+            kind_ = LogKind::kNumberedPipe;
+            return;
+        }
+        if (!shown) shown = kind_shown_by(line, kind_);
+    }
+}
+
+bool HashLogReader::pull_line(std::string_view& line) {
+    if (replayed_ < looked_at_ends_.size()) {
+        std::size_t begin = replayed_ == 0 ? 0 : looked_at_ends_[replayed_ - 1];
+        line = std::string_view(looked_at_).substr(begin, looked_at_ends_[replayed_] - begin);
+        ++replayed_;
+        return true;
+    }
+    if (!looked_at_ends_.empty()) {
+        // Read again in full: the memory goes back.
+        std::string().swap(looked_at_);
+        std::vector<std::size_t>().swap(looked_at_ends_);
+        replayed_ = 0;
+    }
+    if (source_done_ || !source_.next_line(line)) {
+        source_done_ = true;
+        at_end_ = true;
+        return false;
+    }
+    return true;
+}
+
+// The next line's facts; totals and lengths are taken in on the way.
+bool HashLogReader::pull_facts(LineFacts& facts) {
+    std::string_view line;
+    if (!pull_line(line)) return false;
+    if (line.size() > kLongestRecordLine) {
+        facts = LineFacts{};
+        facts.says = LineFacts::Says::kUnknown;
+    } else {
+        facts = format_->read(line);
+    }
+    switch (facts.says) {
+        case LineFacts::Says::kUnknown: ++unknown_lines_; break;
+        case LineFacts::Says::kTotal: note_total(facts.algorithm, facts.hash); break;
+        case LineFacts::Says::kLength: note_length(facts.length); break;
+        case LineFacts::Says::kWindow:
+        case LineFacts::Says::kNamedFile:
+            if (!facts.hash.empty()) algorithms_seen_ |= 1u << index_of(facts.algorithm);
+            break;
+        case LineFacts::Says::kNothing: break;
+    }
+    return true;
+}
+
+bool HashLogReader::next_line(std::string_view& line) {
+    return kind_ == LogKind::kNumberedPipe && pull_line(line);
+}
+
+bool HashLogReader::next_window(Window& window) {
+    if (!has_windows(kind_)) return false;
+    LineFacts facts;
+    while (pull_facts(facts)) {
+        if (facts.says != LineFacts::Says::kWindow) continue;
+        if (has_pending_ && facts.begin == pending_.begin && facts.end == pending_.end) {
+            add_hash(pending_, facts.algorithm, facts.hash);
+            continue;
+        }
+        bool finished = has_pending_;
+        if (finished) {
+            std::swap(window, pending_);
+            finish_window(window);
+        }
+        start_window(pending_, facts);
+        if (finished) return true;
+    }
+    if (!has_pending_) return false;
+    std::swap(window, pending_);
+    finish_window(window);
+    return true;
+}
+
+bool HashLogReader::next_named_file(ListedFile& file) {
+    if (!has_named_files(kind_)) return false;
+    LineFacts facts;
+    while (pull_facts(facts)) {
+        if (facts.says != LineFacts::Says::kNamedFile) continue;
+        file.name.assign(facts.name);
+        file.algorithm = facts.algorithm;
+        file.hash.assign(facts.hash);
+        return true;
+    }
+    return false;
+}
+
+void HashLogReader::read_to_end() {
+    if (!format_) {
+        std::string_view line;
+        while (pull_line(line)) {
+        }
+        return;
+    }
+    LineFacts facts;
+    while (pull_facts(facts)) {
+    }
+    has_pending_ = false;
+}
+
+bool HashLogReader::gives(HashAlgorithm algorithm) const {
+    return (algorithms_seen_ >> index_of(algorithm)) & 1u;
+}
+
+// A total given again must be the same; a different one makes it vouch for
+// nothing.
+void HashLogReader::note_total(HashAlgorithm algorithm, std::string_view hash) {
+    algorithms_seen_ |= 1u << index_of(algorithm);
+    Total& total = totals_[index_of(algorithm)];
+    if (total.hash.empty()) {
+        total.hash.assign(hash);
+    } else if (!equal_ignoring_case(total.hash, hash)) {
+        total.conflicting = true;
+    }
+}
+
+void HashLogReader::note_length(std::uint64_t bytes) {
+    if (!length_.known) {
+        length_.known = true;
+        length_.bytes = bytes;
+    } else if (length_.bytes != bytes) {
+        length_.conflicting = true;
+    }
+}
+
+void HashLogReader::start_window(Window& window, const LineFacts& facts) {
+    window.begin = facts.begin;
+    window.end = facts.end;
+    for (std::string& hash : window.hashes) hash.clear();
+    window.fault = WindowFault::kNone;
+    window.hash(facts.algorithm).assign(facts.hash);
+    has_pending_ = true;
+}
+
+void HashLogReader::add_hash(Window& window, HashAlgorithm algorithm, std::string_view hash) {
+    std::string& held = window.hash(algorithm);
+    if (held.empty()) {
+        held.assign(hash);
+    } else if (!equal_ignoring_case(held, hash)) {
+        window.fault = WindowFault::kConflicting;
+    }
+}
+
+// Windows come in the order of the stream, one after the other. One that
+// starts before an earlier window's least end cannot be checked in a single
+// pass over the stream, and one that can hold no byte vouches for nothing.
+void HashLogReader::finish_window(Window& window) {
+    has_pending_ = false;
+    if (window.fault == WindowFault::kNone) {
+        if (window.end.most <= window.begin.least) {
+            window.fault = WindowFault::kEmpty;
+        } else if (any_window_ && window.begin.least < furthest_end_) {
+            window.fault = WindowFault::kOutOfOrder;
+        }
+    }
+    furthest_end_ = any_window_ ? std::max(furthest_end_, window.end.least) : window.end.least;
+    any_window_ = true;
+    ++windows_read_;
+}

@@ -1,0 +1,60 @@
+// dcfldd's hashlog= with the default hashformat: one line per window and
+// algorithm, "begin - end: hash" (bytes, end one past the last byte; the
+// algorithm only by the hash's length), and after a blank line one
+// "Total (md5): hash" line per algorithm.
+#include "verify/log_format.h"
+#include "verify/log_text.h"
+
+namespace {
+
+bool read_dcfldd_window(std::string_view line, LineFacts& facts) {
+    LineScanner s(trim(line));
+    std::uint64_t begin = 0, end = 0;
+    std::string_view hash;
+    if (!s.number(begin) || !s.blanks() || !s.literal("-") || !s.blanks() || !s.number(end)) return false;
+    if (!s.literal(":")) return false;
+    s.skip_blanks();
+    if (!s.hex(hash) || !s.at_end()) return false;
+    auto algorithm = algorithm_of_hex_length(hash.size());
+    if (!algorithm) return false;
+    facts.says = LineFacts::Says::kWindow;
+    facts.begin = {begin, begin};
+    facts.end = {end, end};
+    facts.algorithm = *algorithm;
+    facts.hash = hash;
+    return true;
+}
+
+class DcflddFormat : public LogFormat {
+public:
+    LineFacts read(std::string_view line) override {
+        LineFacts facts;
+        if (trim(line).empty()) return facts;
+        if (read_dcfldd_window(line, facts) || read_dcfldd_total(line, facts)) return facts;
+        facts.says = LineFacts::Says::kUnknown;
+        return facts;
+    }
+};
+
+}  // namespace
+
+bool read_dcfldd_total(std::string_view line, LineFacts& facts) {
+    LineScanner s(trim(line));
+    std::string_view label, hash;
+    if (!s.literal("Total (") || !s.up_to(")", label) || !s.literal("):")) return false;
+    s.skip_blanks();
+    if (!s.hex(hash) || !s.at_end()) return false;
+    auto algorithm = algorithm_of_label(label);
+    if (!algorithm || !is_digest_of(hash, *algorithm)) return false;
+    facts.says = LineFacts::Says::kTotal;
+    facts.algorithm = *algorithm;
+    facts.hash = hash;
+    return true;
+}
+
+bool looks_dcfldd(std::string_view line) {
+    LineFacts facts;
+    return read_dcfldd_window(line, facts) || read_dcfldd_total(line, facts);
+}
+
+std::unique_ptr<LogFormat> make_dcfldd_format() { return std::make_unique<DcflddFormat>(); }

@@ -1,0 +1,168 @@
+// The windows of a pipe, dcfldd or dc3dd log (byte ranges of the image
+// with their digests) checked against the segments that merge mode reads
+// one after the other as one stream.
+//
+// The matcher takes the windows in the log's order, which is the stream's,
+// and pins each to exact offsets: a place the log gives exactly stays as it
+// is (a window need not begin or end on a segment bound); a place the log
+// leaves open within a span (dc3dd counts sectors; a pipe line's end may be
+// the last byte or one past it) is where the next window begins, or the
+// segment bound within the span. It tells the feeder where to cut the
+// chunks and what the window engine does with each; it takes the digests
+// that engine computes, or a segment's MD5 where a window is that segment,
+// and says which windows and segments do not match, and why a window
+// could not be checked.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "verify/hashlog.h"
+#include "verify/log_model.h"
+
+class HashLogReader;
+
+// What the window engine does with the chunk read next.
+struct ChunkPlan {
+    std::uint64_t limit = ~std::uint64_t{0};  // the most bytes the chunk may hold
+    bool start = false;                       // start the engine afresh, for `algorithm`
+    HashAlgorithm algorithm = HashAlgorithm::kMd5;
+    bool feed = false;                        // the chunk's bytes belong to the window
+    bool finish_at_limit = false;             // a chunk of `limit` bytes ends the window
+};
+
+enum class WindowProblem : std::uint8_t {
+    kOutOfOrder,      // the log gives it where the stream has gone past it
+    kEmpty,           // it holds no byte
+    kConflicting,     // the log gives it two digests of one algorithm
+    kBoundsUnclear,   // no segment bound or neighbour pins where it begins or ends
+    kSegmentChanged,  // the segment it is had another size when read than when listed
+};
+
+struct WindowFinding {
+    enum class Kind : std::uint8_t {
+        kMismatch,    // the stream's digest differs from the log's
+        kNotChecked,  // `problem` says why
+        kPastEnd,     // it runs past the last byte read
+        kBeyondEnd,   // `count` windows that begin at or past the last byte read
+    };
+    Kind kind = Kind::kMismatch;
+    std::size_t segment = 0;       // where it begins (kBeyondEnd: the last segment)
+    std::uint64_t position = 0;    // among the log's windows, from 1 (kBeyondEnd: the first)
+    std::uint64_t begin = 0;       // first byte
+    std::uint64_t end = 0;         // one past the last byte
+    std::string digest;            // kMismatch: the stream's, upper-case hex
+    HashAlgorithm algorithm = HashAlgorithm::kMd5;  // kMismatch: the digest's
+    WindowProblem problem = WindowProblem::kOutOfOrder;
+    std::uint64_t count = 0;       // kBeyondEnd
+    std::uint64_t stream_end = 0;  // kPastEnd, kBeyondEnd: bytes read
+};
+
+// A segment's verdict, once nothing more can change it: kMatch when every
+// byte lies in windows that match (or the log has totals only), kMismatch
+// when a window with bytes in it does not match or could not be checked,
+// kNotInLog when some byte of it lies in no window. A verdict that a later
+// window turns into kMismatch is given again.
+struct SegmentMark {
+    std::size_t segment = 0;  // in the order started, from 0
+    SegmentMatch match = SegmentMatch::kMatch;
+};
+
+class WindowMatcher {
+public:
+    // `reader` gives the windows from the log's start; `totals_only`: the
+    // log has no windows, only totals, so that no segment gets a mark.
+    WindowMatcher(HashLogReader& reader, bool totals_only, RecoveryRequest recovery);
+
+    // The next segment begins at stream offset `offset`; its directory entry
+    // says `expected_size` bytes.
+    void start_segment(std::uint64_t offset, std::uint64_t expected_size);
+    // The chunk about to be read at `offset`.
+    ChunkPlan plan(std::uint64_t offset);
+    // The segment ended at `offset` with this MD5. True when the window
+    // engine's window ends here: the caller finishes the engine now and
+    // hands its digest on after those finished before.
+    bool end_segment(std::uint64_t offset, const std::string& segment_md5);
+    // The engine's digests, in the order it finished its windows.
+    void take_digest(const std::string& digest);
+    // The stream ended at `offset` (after the last segment, or where the run
+    // stopped): the windows not reached are said, and every verdict settles.
+    void end_stream(std::uint64_t offset);
+
+    // What was found since the last call, in the order found.
+    std::vector<WindowFinding> take_findings();
+    std::vector<SegmentMark> take_marks();
+    // Whether a recovery command could not be written since the last call.
+    bool take_batch_failure();
+
+private:
+    struct Tracked {
+        std::uint64_t position = 0;
+        Place begin_place;
+        Place end_place;
+        HashAlgorithm algorithm = HashAlgorithm::kMd5;
+        std::string hash;            // the log's digest of `algorithm`
+        std::uint64_t begin = 0;     // pinned once started
+        std::uint64_t end = 0;       // pinned when end_pinned
+        bool end_pinned = false;
+        bool reuse = false;          // the segment's MD5 is its digest
+    };
+    struct Faulty {
+        std::uint64_t position;
+        std::uint64_t begin;
+        std::uint64_t end;
+        WindowProblem problem;
+    };
+    struct Segment {
+        std::uint64_t begin = 0;
+        std::uint64_t end = 0;
+        bool ended = false;
+        bool bad = false;
+        bool gap = false;
+        bool settled = false;
+        SegmentMatch verdict = SegmentMatch::kMatch;
+    };
+
+    void pull(std::uint64_t offset);
+    void reach(std::uint64_t offset);
+    void take_faulty(std::uint64_t offset);
+    void start_next(std::uint64_t offset);
+    void start(Tracked& window, std::uint64_t offset);
+    bool may_reuse(const Tracked& window) const;
+    void resolve(const Tracked& window, const std::string& digest);
+    void not_checked(std::uint64_t position, std::uint64_t begin, std::uint64_t end, WindowProblem problem);
+    void count_beyond(std::uint64_t position, const Place& begin, const Place& end, std::uint64_t stream_end);
+    void recover(std::uint64_t position, std::uint64_t begin, std::uint64_t end);
+    void mark_bad(std::uint64_t begin, std::uint64_t end);
+    void mark_gap(std::uint64_t begin, std::uint64_t end);
+    void settle();
+    std::size_t segment_at(std::uint64_t offset) const;
+
+    HashLogReader& reader_;
+    bool totals_only_;
+    RecoveryRequest recovery_;
+
+    Window window_;                 // room for the reader's next window
+    bool reader_done_ = false;
+    std::uint64_t pulled_ = 0;      // windows taken from the log
+    std::deque<Tracked> ahead_;     // taken, in the stream's order, not started
+    std::deque<Faulty> faulty_;     // taken, to be said once the stream reaches them
+    bool open_ = false;             // `current_` is in flight
+    Tracked current_;
+    std::deque<Tracked> awaiting_;  // ended on the engine, digest to come
+
+    std::vector<Segment> segments_;
+    std::size_t settled_ = 0;       // segments before this one have their verdict
+    bool in_segment_ = false;       // the last segment has not ended
+    std::uint64_t expected_end_ = 0;  // of the segment being read, by its directory entry
+    std::uint64_t covered_to_ = 0;  // windows started so far reach this far
+    std::uint64_t bad_from_ = 0;    // bytes not yet read in [bad_from_, bad_to_) lie in bad windows
+    std::uint64_t bad_to_ = 0;
+
+    std::vector<WindowFinding> findings_;
+    std::vector<SegmentMark> marks_;
+    bool batch_failed_ = false;
+    WindowFinding beyond_;          // kBeyondEnd, gathered at the stream's end
+};
