@@ -95,6 +95,12 @@ std::string DigestRun::finish_window() {
     return "";
 }
 
+std::string DigestRun::window_digest_of_nothing(HashAlgorithm algorithm) {
+    DigestRun run(DigestChoice{});
+    run.start_window(algorithm);
+    return run.finish_window();
+}
+
 std::vector<std::string> DigestRun::take_window_digests() { return std::exchange(window_digests_, {}); }
 
 Md5Text DigestRun::finish_segment() {

@@ -89,6 +89,8 @@ public:
     std::vector<std::string> take_window_digests();
     // Finishes the window in flight now and gives its digest.
     std::string finish_window();
+    // The digest of no bytes at all, as the window engine gives it.
+    static std::string window_digest_of_nothing(HashAlgorithm algorithm);
 
 private:
     // The digest of one window, in the algorithm it is checked with.

@@ -9,6 +9,7 @@
 #include "jobs/feeder.h"
 #include "jobs/jobs.h"
 #include "jobs/live_line.h"
+#include "jobs/name_check.h"
 #include "jobs/own_files.h"
 #include "jobs/report.h"
 #include "jobs/window_check.h"
@@ -205,8 +206,8 @@ void write_verdict(RunOutput& out, const MergeProgress& progress, bool checked) 
 // Hashes one opened segment and writes its line; a read that failed or a
 // size that moved is marked in `progress`.
 void hash_segment(Input& input, const platform::DirEntry& entry, StreamFeeder& feeder, SegmentResult& segment,
-                  MergeProgress& progress, RunOutput& out, WindowCheck* windows) {
-    bool whole = feeder.hash_input(input, windows);
+                  MergeProgress& progress, RunOutput& out, WindowCuts* cuts) {
+    bool whole = feeder.hash_input(input, cuts);
     std::optional<SizeChange> change = whole ? size_change(input) : std::nullopt;
     input.file.close();
     // The whole-stream engines may still be at work on this segment.
@@ -218,13 +219,10 @@ void hash_segment(Input& input, const platform::DirEntry& entry, StreamFeeder& f
     progress.changed_while_read = progress.changed_while_read || change;
 }
 
-// The numbered pipe log is matched line by line; every other kind by the
-// byte ranges it gives (checksum lists, not yet matched by name, go line
-// by line as they always have).
-bool read_by_line(const HashLog& log) {
-    LogKind kind = log.summary().kind;
-    return kind == LogKind::kNumberedPipe || kind == LogKind::kChecksumList;
-}
+// The numbered pipe log is matched line by line, a checksum list by the
+// segments' file names, every other kind by the byte ranges it gives.
+bool read_by_line(const HashLog& log) { return log.summary().kind == LogKind::kNumberedPipe; }
+bool read_by_name(const HashLog& log) { return log.summary().kind == LogKind::kChecksumList; }
 
 }  // namespace
 
@@ -256,17 +254,23 @@ int merge_segments(const RunSettings& settings, RunOutput& out, HashLog* log) {
     LiveLine live(out);
     std::unique_ptr<WindowCheck> windows;
     std::string list_lines;  // the log's segment list against the matches, on both streams
-    if (log && !read_by_line(*log)) {
+    std::unique_ptr<NameCheck> by_name;
+    if (log && read_by_name(*log)) {
+        by_name = std::make_unique<NameCheck>(*log, names);
+        list_lines = by_name->segment_list_lines();
+        write_report(out, hash_log_line(log->summary()) + list_lines);
+    } else if (log && !read_by_line(*log)) {
         windows = std::make_unique<WindowCheck>(*log, recovery, paths, out, &live);
         list_lines = windows->segment_list_lines(names);
         write_report(out, hash_log_line(log->summary()) + list_lines);
     }
     DigestChoice choice = digest_choice(settings, true);
-    choice.windows = windows && windows->has_windows();
+    choice.windows = (windows && windows->has_windows()) || (by_name && by_name->needs_windows());
     StreamFeeder feeder(choice, &live);
     progress.order_warnings = order_warnings(files, progress.shared_extension);
     // Only the numbered pipe log counts its lines as segments.
-    progress.order_warnings += numbering_text(files, log && !windows ? log : nullptr, progress.numbering_doubt);
+    progress.order_warnings +=
+        numbering_text(files, log && read_by_line(*log) ? log : nullptr, progress.numbering_doubt);
     progress.verified.segments = static_cast<std::int64_t>(files.size());
     write_table_header(out, files.size(), list_lines + progress.order_warnings);
     live.follow_image(image_bytes);
@@ -288,8 +292,12 @@ int merge_segments(const RunSettings& settings, RunOutput& out, HashLog* log) {
         std::int64_t start = platform::calendar_seconds();
         write_segment_start(out, start);
         if (windows) windows->start_segment(feeder.stream_bytes(), entry.size);
-        hash_segment(input, entry, feeder, segment, progress, out, windows.get());
-        if (windows) {
+        if (by_name) by_name->start_segment(index, feeder.stream_bytes());
+        WindowCuts* cuts = windows ? static_cast<WindowCuts*>(windows.get()) : by_name.get();
+        hash_segment(input, entry, feeder, segment, progress, out, cuts);
+        if (by_name) {
+            segment.match = by_name->end_segment(feeder, segment.digest);
+        } else if (windows) {
             segment.match = windows->end_segment(feeder, segment.digest, index + 1 == files.size());
             segment.batch_failed = windows->take_batch_failure();
         } else if (log) {
@@ -319,7 +327,8 @@ int merge_segments(const RunSettings& settings, RunOutput& out, HashLog* log) {
     }
     write_report(out, report);
     write_verdict(out, progress, log != nullptr);
-    bool incomplete = (windows && windows->image_differs()) || progress.shared_extension ||
+    bool incomplete = (windows && windows->image_differs()) || (by_name && by_name->image_differs()) ||
+                      progress.shared_extension ||
                       progress.numbering_doubt || !progress.unopened_path.empty() || progress.partial_read ||
                       progress.changed_while_read || progress.batch_failed || !progress.unread_log.empty() ||
                       !progress.refused_log.empty();

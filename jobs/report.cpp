@@ -162,7 +162,9 @@ Computed computed(const DigestTexts& digests, HashAlgorithm algorithm) {
 
 std::string hash_log_line(const LogSummary& summary) {
     std::string line = "\nHash log: " + std::string(kind_name(summary.kind)) + ", ";
-    if (summary.windows == 0 && summary.totals) {
+    if (summary.kind == LogKind::kChecksumList) {
+        line += counted(summary.files, "file");
+    } else if (summary.windows == 0 && summary.totals) {
         line += "totals only";
     } else {
         line += counted(summary.windows, summary.kind == LogKind::kDc3dd ? "piece" : "window");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "verify/log_reader.h"
 #include "verify/log_text.h"
 #include "verify/recovery_batch.h"
+#include "verify/segment_list.h"
 
 namespace {
 
@@ -105,6 +107,13 @@ void HashLog::summarise() {
     start_pass(kLongestRecordLine + 1);
     reader_ = std::make_unique<HashLogReader>(*lines_);
     summary_.kind = reader_->kind();
+    if (summary_.kind == LogKind::kChecksumList) {
+        // A file named on two lines (two digests of it) is one file.
+        std::set<std::string> names;
+        ListedFile file;
+        while (reader_->next_named_file(file)) names.insert(folded_base_name(file.name));
+        summary_.files = names.size();
+    }
     if (summary_.kind != LogKind::kNumberedPipe) {
         Window window;
         while (reader_->next_window(window)) ++summary_.windows;

@@ -21,6 +21,7 @@ struct LogSummary {
     std::uint64_t windows = 0;  // windows (dc3dd: pieces) of a pipe, dcfldd or dc3dd log
     unsigned algorithms = 0;    // 1 << HashAlgorithm for every algorithm it gives a digest of
     bool totals = false;        // it gives the whole image's digest of some algorithm
+    std::uint64_t files = 0;    // the files a checksum list names
 
     bool gives(HashAlgorithm algorithm) const { return (algorithms >> static_cast<unsigned>(algorithm)) & 1u; }
 };

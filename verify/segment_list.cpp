@@ -5,9 +5,6 @@
 
 #include "verify/log_model.h"
 
-namespace {
-
-// ASCII letters folded: the names imaging tools give their segments.
 std::string folded_base_name(std::string_view path) {
     std::string name(base_name(path));
     for (char& c : name) {
@@ -15,6 +12,8 @@ std::string folded_base_name(std::string_view path) {
     }
     return name;
 }
+
+namespace {
 
 std::set<std::string> folded_names(const std::vector<std::string>& names) {
     std::set<std::string> folded;

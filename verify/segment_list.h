@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct SegmentListDifference {
@@ -13,6 +14,10 @@ struct SegmentListDifference {
 
     bool empty() const { return missing.empty() && not_listed.empty(); }
 };
+
+// The name a segment is known by: the base name of `path`, ASCII letters
+// folded (the names imaging tools give their segments).
+std::string folded_base_name(std::string_view path);
 
 // `listed`: the names in the log's order; `matched`: the segments' file
 // names in their order. Each side's leftovers come out in that side's order.

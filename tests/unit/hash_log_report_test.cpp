@@ -55,6 +55,8 @@ TEST(HashLogReport, FirstLineNamesTheLog) {
     EXPECT_EQ(hash_log_line(totals), "\nHash log: Guymager, totals only, md5 sha512\n");
     LogSummary nothing{LogKind::kDcfldd, 0, 0, false};
     EXPECT_EQ(hash_log_line(nothing), "\nHash log: dcfldd, 0 windows\n");
+    LogSummary list{LogKind::kChecksumList, 0, (1u << 0) | (1u << 2), false, 1};
+    EXPECT_EQ(hash_log_line(list), "\nHash log: checksum list, 1 file, md5 sha256\n");
 }
 
 TEST(HashLogReport, TotalsGivenTwiceOrNotReadWhole) {

@@ -1,0 +1,119 @@
+// Merge runs against checksum lists that coreutils writes here and now
+// (md5sum, sha1sum, sha256sum; GNU and BSD lines): each segment is checked
+// against the line that names its file, whatever the list's order.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "tests/e2e/merge_expected.h"
+
+namespace {
+
+using namespace merge_expected;
+
+// image.001 to image.004: one past the feeder's first chunks, so that the
+// engines run on the worker threads, one empty, two small.
+std::vector<Segment> image_segments() {
+    return {{"image.001", pattern_bytes(600000, 91)},
+            {"image.002", {}},
+            {"image.003", pattern_bytes(1400, 92)},
+            {"image.004", pattern_bytes(70013, 93)}};
+}
+
+// Runs `command` in `dir` (a coreutils tool writing the list).
+void write_list(const std::string& dir, const std::string& command) {
+    ASSERT_EQ(std::system(("cd '" + dir + "' && " + command).c_str()), 0) << command;
+}
+
+RunResult run_in(const std::string& dir, const std::string& list) {
+    RunOptions options;
+    options.cwd = dir;
+    return run_segmatch({"-m", "image.0*", "-v", list}, options);
+}
+
+std::string verdict(int matched, int of, const std::string& more = "") {
+    return "Verified: " + std::to_string(matched) + " of " + std::to_string(of) + " segments match the hash log" +
+           more + "\n";
+}
+
+TEST(ChecksumLists, EveryListVerifiesEachSegmentByItsName) {
+    const struct {
+        const char* command;
+        const char* algorithms;
+    } cases[] = {
+        {"md5sum image.0* > list", "md5"},
+        {"md5sum -b image.0* > list", "md5"},
+        {"md5sum image.004 image.003 image.002 image.001 > list", "md5"},
+        {"md5sum --tag ./image.0* > list", "md5"},
+        {"sha1sum --tag image.0* > list", "sha1"},
+        {"sha256sum image.0* > list", "sha256"},
+        {"sha256sum image.0* > list && md5sum image.00[12] >> list", "md5 sha256"},
+    };
+    std::string dir = make_temp_dir();
+    std::vector<Segment> segments = image_segments();
+    lay_out(dir, segments);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        write_list(dir, c.command);
+        RunResult run = run_in(dir, "list");
+        EXPECT_EQ(run.out, text_stream(std::string("\nHash log: checksum list, 4 files, ") + c.algorithms + "\n" +
+                                       expected_report(segments, dir, "image", {})));
+        EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments) + verdict(4, 4)));
+        EXPECT_EQ(run.status, 0);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// A byte changed after the list was written: the segment that holds it is
+// marked, whichever digest the list gives.
+TEST(ChecksumLists, AChangedSegmentIsMarked) {
+    std::string dir = make_temp_dir();
+    std::vector<Segment> segments = image_segments();
+    lay_out(dir, segments);
+    write_list(dir, "md5sum image.0* > list.md5 && sha256sum --tag image.0* > list.sha256");
+    segments[3].data[70000] ^= 0x01;
+    segments[3].mark = Mark::kMismatch;
+    lay_out(dir, segments);
+    for (const char* list : {"list.md5", "list.sha256"}) {
+        SCOPED_TRACE(list);
+        RunResult run = run_in(dir, list);
+        std::string algorithm = std::string(list) == "list.md5" ? "md5" : "sha256";
+        EXPECT_EQ(run.out, text_stream("\nHash log: checksum list, 4 files, " + algorithm + "\n" +
+                                       expected_report(segments, dir, "image", {})));
+        EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments) + verdict(3, 4, ", 1 MISMATCH")));
+        EXPECT_EQ(run.status, 0);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// The list and the segments name different files: the image is not the one
+// the list describes.
+TEST(ChecksumLists, FilesOnOneSideOnlyAreNamedAndFailTheRun) {
+    std::string dir = make_temp_dir();
+    std::vector<Segment> segments = image_segments();
+    lay_out(dir, segments);
+    write_list(dir, "md5sum image.0* > four && md5sum image.00[123] > three");
+
+    std::filesystem::remove(dir + "/image.004");
+    std::vector<Segment> three(segments.begin(), segments.begin() + 3);
+    RunResult run = run_in(dir, "four");
+    std::string missing = "\nSEGMENT MISSING: image.004\n";
+    std::string report = expected_report(three, dir, "image", {});
+    EXPECT_EQ(run.out, text_stream("\nHash log: checksum list, 4 files, md5\n" + missing + report));
+    EXPECT_EQ(mask_clock(run.err), text_stream(status_with(three, missing) + verdict(3, 3)));
+    EXPECT_EQ(run.status, 2);
+
+    lay_out(dir, segments);
+    segments[3].mark = Mark::kNotInLog;
+    run = run_in(dir, "three");
+    std::string not_listed = "\nSEGMENT NOT IN LOG: image.004\n";
+    report = expected_report(segments, dir, "image", {});
+    EXPECT_EQ(run.out, text_stream("\nHash log: checksum list, 3 files, md5\n" + not_listed + report));
+    EXPECT_EQ(mask_clock(run.err), text_stream(status_with(segments, not_listed) + verdict(3, 4, ", 1 NOT IN HASHLOG")));
+    EXPECT_EQ(run.status, 2);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
