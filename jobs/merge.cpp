@@ -190,12 +190,6 @@ std::string final_notes(const MergeProgress& progress) {
     return notes;
 }
 
-void count_match(SegmentMatch match, VerificationCounts& counts) {
-    if (match == SegmentMatch::kMatch) ++counts.matched;
-    if (match == SegmentMatch::kMismatch) ++counts.mismatched;
-    if (match == SegmentMatch::kNotInLog) ++counts.not_in_log;
-}
-
 // The last line of the status stream of a run with -v: what the log check
 // found, or that there was none. Nothing without -v.
 void write_verdict(RunOutput& out, const MergeProgress& progress, bool checked) {

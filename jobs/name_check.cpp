@@ -6,28 +6,18 @@
 #include "verify/log_reader.h"
 #include "verify/segment_list.h"
 
-namespace {
-
-std::string upper_hex(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
-
-}  // namespace
-
 // A file named on several lines is checked with MD5 where one of them
 // gives MD5, as the other logs' windows are; else with the first.
-NameCheck::NameCheck(HashLog& log, const std::vector<std::string>& names) : names_(names) {
+NameCheck::NameCheck(HashLog& log, const std::vector<std::string>& names) {
     std::map<std::string, Expected> by_name;
     HashLogReader& reader = log.read_again();
     ListedFile file;
     while (reader.next_named_file(file)) {
         listed_.push_back(file.name);
-        auto [known, added] = by_name.try_emplace(folded_base_name(file.name), Expected{file.algorithm, upper_hex(file.hash)});
-        if (!added && known->second.algorithm != HashAlgorithm::kMd5 && file.algorithm == HashAlgorithm::kMd5) {
-            known->second = Expected{file.algorithm, upper_hex(file.hash)};
+        Expected line{file.algorithm, upper(file.hash)};
+        auto [known, added] = by_name.try_emplace(folded_base_name(file.name), line);
+        if (!added && known->second.algorithm != HashAlgorithm::kMd5 && line.algorithm == HashAlgorithm::kMd5) {
+            known->second = line;
         }
     }
     for (const std::string& name : names) {
@@ -39,12 +29,10 @@ NameCheck::NameCheck(HashLog& log, const std::vector<std::string>& names) : name
         expected_.push_back(known->second);
         needs_windows_ = needs_windows_ || known->second.algorithm != HashAlgorithm::kMd5;
     }
-    image_differs_ = !compare_segment_list(listed_, names_).empty();
+    difference_ = compare_segment_list(listed_, names);
 }
 
-std::string NameCheck::segment_list_lines() const {
-    return segment_list_difference_lines(compare_segment_list(listed_, names_));
-}
+std::string NameCheck::segment_list_lines() const { return segment_list_difference_lines(difference_); }
 
 void NameCheck::start_segment(std::size_t index, std::uint64_t offset) {
     segment_ = index;

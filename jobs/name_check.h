@@ -14,6 +14,7 @@
 #include "digest/md5.h"
 #include "jobs/feeder.h"
 #include "verify/hashlog.h"
+#include "verify/segment_list.h"
 
 class NameCheck : public WindowCuts {
 public:
@@ -25,7 +26,7 @@ public:
     // A line for each file on one side only ("SEGMENT MISSING: ...",
     // "SEGMENT NOT IN LOG: ..."); empty when the list and the segments agree.
     std::string segment_list_lines() const;
-    bool image_differs() const { return image_differs_; }
+    bool image_differs() const { return !difference_.empty(); }
 
     // Segment `index` begins `offset` bytes into the stream.
     void start_segment(std::size_t index, std::uint64_t offset);
@@ -43,9 +44,8 @@ private:
 
     std::vector<std::optional<Expected>> expected_;  // per segment; none: the list lacks it
     std::vector<std::string> listed_;                // every name the list gives, as written
-    const std::vector<std::string>& names_;
+    SegmentListDifference difference_;               // the list against the segments
     bool needs_windows_ = false;
-    bool image_differs_ = false;
     std::size_t segment_ = 0;
     std::uint64_t segment_begin_ = 0;
 };

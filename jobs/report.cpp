@@ -124,13 +124,6 @@ std::string counted(std::uint64_t count, const char* noun) {
     return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
-std::string upper(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
-
 const char* problem_text(WindowProblem problem) {
     switch (problem) {
     case WindowProblem::kOutOfOrder: return "OUT OF ORDER IN HASHLOG";
@@ -159,6 +152,13 @@ Computed computed(const DigestTexts& digests, HashAlgorithm algorithm) {
 }
 
 }  // namespace
+
+std::string upper(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
 
 std::string hash_log_line(const LogSummary& summary) {
     std::string line = "\nHash log: " + std::string(kind_name(summary.kind)) + ", ";

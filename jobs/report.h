@@ -64,6 +64,9 @@ void report_segment_size_change(RunOutput& out, const std::string& path, const S
 
 // ---- the hash log ------------------------------------------------------------
 
+// `text` with its ASCII letters in upper case: a log's hex digest as the
+// report writes digests.
+std::string upper(std::string text);
 // What was read, "\nHash log: dc3dd, 5 pieces, md5 sha1\n", for every log
 // but the numbered pipe log.
 std::string hash_log_line(const LogSummary& summary);

@@ -8,6 +8,12 @@ std::string count_of(std::int64_t count, const char* what) {
 
 }  // namespace
 
+void count_match(SegmentMatch match, VerificationCounts& counts) {
+    if (match == SegmentMatch::kMatch) ++counts.matched;
+    if (match == SegmentMatch::kMismatch) ++counts.mismatched;
+    if (match == SegmentMatch::kNotInLog) ++counts.not_in_log;
+}
+
 std::string verification_verdict(const VerificationCounts& counts) {
     if (!counts.segments_checked && counts.totals.empty()) {
         return "NOT VERIFIED: the hash log gives no digest of a segment or of the image\n";

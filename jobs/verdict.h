@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "verify/hashlog.h"
+
 // What the segments of one run gave against the hash log. Every listed
 // segment is in exactly one of the four counts.
 struct VerificationCounts {
@@ -20,6 +22,9 @@ struct VerificationCounts {
     // The log's totals against the final digests ("TOTAL MD5 MATCHES", ...).
     std::vector<std::string> totals;
 };
+
+// Counts one segment's mark.
+void count_match(SegmentMatch match, VerificationCounts& counts);
 
 // "Verified: <matched> of <segments> segments match the hash log", then
 // ", <n> MISMATCH", ", <n> NOT IN HASHLOG" and ", <n> NOT READ" for the

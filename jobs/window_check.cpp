@@ -111,9 +111,7 @@ std::string WindowCheck::total_lines(const DigestTexts& digests, std::uint64_t s
 void WindowCheck::add_verdicts(VerificationCounts& counts, const DigestTexts& digests, bool read_whole) const {
     counts.segments_checked = marks_segments_;
     for (const std::optional<SegmentMatch>& verdict : verdicts_) {
-        if (verdict == SegmentMatch::kMatch) ++counts.matched;
-        if (verdict == SegmentMatch::kMismatch) ++counts.mismatched;
-        if (verdict == SegmentMatch::kNotInLog) ++counts.not_in_log;
+        if (verdict) count_match(*verdict, counts);
     }
     counts.totals = total_verdicts(check_totals(reader_.totals(), digests), read_whole);
 }
