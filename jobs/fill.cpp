@@ -3,7 +3,7 @@
 
 #include "digest/text.h"
 #include "jobs/exit_status.h"
-#include "jobs/feeder.h"
+#include "stream/feeder.h"
 #include "jobs/jobs.h"
 #include "jobs/report.h"
 #include "platform/platform.h"

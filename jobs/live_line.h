@@ -13,11 +13,12 @@
 
 #include "jobs/run_settings.h"
 #include "platform/platform.h"
+#include "stream/feeder.h"
 
 // Readings of a steady clock in milliseconds; tests hand in their own.
 using MillisecondClock = std::function<std::uint64_t()>;
 
-class LiveLine {
+class LiveLine : public ReadProgress {
 public:
     // Shows nothing, and reads no clock, unless out.status is a terminal.
     // The text goes on the cursor's row, from out.cursor_column on, until
@@ -33,11 +34,11 @@ public:
 
     // The feeder: an input of `size` bytes (0: not known) starts; `bytes`
     // more of it were read; it ended, and the text must go.
-    void start(std::uint64_t size);
-    void advance(std::uint32_t bytes) {
+    void start(std::uint64_t size) override;
+    void advance(std::uint32_t bytes) override {
         if (terminal_) count(bytes);
     }
-    void end();
+    void end() override;
     // The text goes in the middle of an input, for the mode to write where
     // it stood; it comes back at the next redraw.
     void hide();

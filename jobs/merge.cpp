@@ -6,7 +6,7 @@
 #include "digest/text.h"
 #include "jobs/escaped_name.h"
 #include "jobs/exit_status.h"
-#include "jobs/feeder.h"
+#include "stream/feeder.h"
 #include "jobs/jobs.h"
 #include "jobs/live_line.h"
 #include "jobs/name_check.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "digest/md5.h"
-#include "jobs/feeder.h"
+#include "stream/feeder.h"
 #include "verify/hashlog.h"
 #include "verify/segment_list.h"
 

@@ -1,6 +1,6 @@
 #include "jobs/escaped_name.h"
 #include "jobs/exit_status.h"
-#include "jobs/feeder.h"
+#include "stream/feeder.h"
 #include "jobs/jobs.h"
 #include "jobs/live_line.h"
 #include "jobs/own_files.h"

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "jobs/digest_run.h"
-#include "jobs/input.h"
+#include "stream/digest_run.h"
+#include "stream/input.h"
 #include "jobs/run_settings.h"
 #include "verify/hashlog.h"
 #include "verify/segment_list.h"

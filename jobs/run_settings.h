@@ -6,9 +6,8 @@
 #include <cstdio>
 #include <string>
 
-constexpr std::uint32_t kSha256Bit = 0x04;
-constexpr std::uint32_t kSha384Bit = 0x08;
-constexpr std::uint32_t kSha512Bit = 0x10;
+#include "digest/algorithms.h"
+#include "stream/digest_run.h"
 
 struct RunSettings {
     // switches
@@ -41,3 +40,8 @@ struct RunOutput {
     // live progress on the cursor's row starts no further left.
     std::size_t cursor_column = 0;
 };
+
+// The digests the settings ask for; `segments` in merge mode.
+inline DigestChoice digest_choice(const RunSettings& settings, bool segments) {
+    return DigestChoice{settings.crc_on != 0, settings.sha2_select, segments};
+}

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "digest/md5.h"
-#include "jobs/feeder.h"
+#include "stream/feeder.h"
 #include "jobs/run_settings.h"
 #include "jobs/verdict.h"
 #include "verify/hashlog.h"

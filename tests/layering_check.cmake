@@ -1,11 +1,12 @@
-# The layers include only what lies below them: cli -> jobs -> verify,
-# digest -> platform. Run as a test: cmake -DSOURCE_DIR=... -P this file.
+# The layers include only what lies below them: cli -> jobs -> stream ->
+# verify, digest -> platform. Run as a test: cmake -DSOURCE_DIR=... -P this file.
 set(rules
   # folder    headers it must not include
   "jobs|cli/"
-  "verify|cli/;jobs/"
-  "digest|cli/;jobs/;verify/;platform/"
-  "platform|cli/;jobs/;verify/;digest/")
+  "stream|cli/;jobs/"
+  "verify|cli/;jobs/;stream/"
+  "digest|cli/;jobs/;stream/;verify/;platform/"
+  "platform|cli/;jobs/;stream/;verify/;digest/")
 # Only platform/ knows the operating system.
 set(os_headers "windows.h;unistd.h;fcntl.h;dirent.h;sys/stat.h;sched.h;io.h")
 
@@ -27,7 +28,7 @@ foreach(rule IN LISTS rules)
   endforeach()
 endforeach()
 
-foreach(folder cli jobs verify digest)
+foreach(folder cli jobs stream verify digest)
   file(GLOB sources "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
   foreach(source IN LISTS sources)
     file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include")

@@ -9,13 +9,7 @@
 #include <string>
 #include <string_view>
 
-enum class HashAlgorithm : std::uint8_t { kMd5, kSha1, kSha256, kSha384, kSha512 };
-inline constexpr std::size_t kHashAlgorithmCount = 5;
-
-// "MD5", "SHA-1", "SHA-256", "SHA-384", "SHA-512": the names the report uses.
-std::string_view algorithm_name(HashAlgorithm algorithm);
-// 32, 40, 64, 96, 128: hex digits of a digest.
-std::size_t hex_length(HashAlgorithm algorithm);
+#include "digest/algorithms.h"
 
 enum class LogKind : std::uint8_t {
     kNumberedPipe,  // "k begin | end | hash", line k for segment k; also any log not recognised

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <random>
 
-#include "jobs/pipeline.h"
+#include "stream/pipeline.h"
 #include "jobs/run_settings.h"
 #include "tests/support/reference.h"
 

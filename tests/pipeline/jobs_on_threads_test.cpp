@@ -17,7 +17,7 @@
 #include <regex>
 
 #include "jobs/exit_status.h"
-#include "jobs/feeder.h"
+#include "stream/feeder.h"
 #include "jobs/jobs.h"
 #include "verify/hashlog.h"
 #include "tests/support/reference.h"

@@ -2,7 +2,7 @@
 // thread. The end-to-end tests run against this build as well as against
 // segmatch itself, and both must write the same bytes.
 #include "cli/entry.h"
-#include "jobs/feeder.h"
+#include "stream/feeder.h"
 
 int main(int argc, char** argv) {
     set_hashing_threads(HashingThreads{1, 0});

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "jobs/exit_status.h"
-#include "jobs/input.h"
+#include "stream/input.h"
 #include "jobs/run_settings.h"
 #include "tests/support/reference.h"
 

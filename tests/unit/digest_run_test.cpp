@@ -1,6 +1,6 @@
 // The digests of one stream, owned by one object: merge mode's segment MD5
 // beside the whole stream's, whichever engines (single or joint) feed them.
-#include "jobs/digest_run.h"
+#include "stream/digest_run.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The thread plan: which engines, single or joint, feed a stream's digests
 // for a number of threads, from the kernels' costs. Costs are set here, so
 // that the plans do not depend on the CPU the tests run on.
-#include "jobs/engine_plan.h"
+#include "stream/engine_plan.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <map>
 #include <regex>
 
-#include "jobs/input.h"
+#include "stream/input.h"
 #include "jobs/jobs.h"
 #include "tests/support/reference.h"
 #include "tests/unit/captured_streams.h"

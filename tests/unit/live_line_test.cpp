@@ -13,7 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "jobs/feeder.h"
+#include "stream/feeder.h"
 #include "jobs/live_line.h"
 #include "tests/support/reference.h"
 

@@ -1,8 +1,8 @@
-#include "jobs/engine_plan.h"
+#include "stream/engine_plan.h"
 
 #include <algorithm>
 
-#include "jobs/run_settings.h"
+#include "digest/algorithms.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "digest/dispatch.h"
-#include "jobs/digest_run.h"
+#include "stream/digest_run.h"
 
 // The engines for `threads` threads, each chosen digest fed by exactly one
 // of them, with `kernels`' costs. One thread: the least processor time.

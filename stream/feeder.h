@@ -10,11 +10,23 @@
 #include <string>
 #include <vector>
 
-#include "jobs/digest_run.h"
-#include "jobs/input.h"
+#include "stream/digest_run.h"
+#include "stream/input.h"
 
 class EnginePipeline;
-class LiveLine;
+
+// Told of every input the feeder reads and of every chunk of it, as the
+// live progress line of a terminal is.
+class ReadProgress {
+public:
+    virtual ~ReadProgress() = default;
+    // An input of `size` bytes (0: not known) starts.
+    virtual void start(std::uint64_t size) = 0;
+    // `bytes` more of it were read.
+    virtual void advance(std::uint32_t bytes) = 0;
+    // It ended.
+    virtual void end() = 0;
+};
 
 // Where the window engine's windows begin and end in a stream (merge mode
 // against a hash log that gives windows): asked before every read, so that
@@ -48,7 +60,7 @@ HashingThreads hashing_threads();
 class StreamFeeder {
 public:
     // `live`, when given, is told of every input and every chunk read.
-    explicit StreamFeeder(DigestChoice choice, LiveLine* live = nullptr);
+    explicit StreamFeeder(DigestChoice choice, ReadProgress* live = nullptr);
     // Waits for the engines and stops any workers: no thread outlives the job.
     ~StreamFeeder();
     StreamFeeder(const StreamFeeder&) = delete;
@@ -56,7 +68,7 @@ public:
 
     // Reads `input` to its end into the engines, its chunks cut where
     // `cuts` says. Returns false when a read failed (input.offset then tells
-    // where); the engines have the bytes before it. The live line is gone
+    // where); the engines have the bytes before it. The progress has ended
     // again when it returns.
     bool hash_input(Input& input, WindowCuts* cuts = nullptr);
     // Feeds one chunk that stays unchanged until finish() (fill mode hands
@@ -96,5 +108,5 @@ private:
     std::uint64_t windows_finished_ = 0;  // since their digests were last taken
     bool pipeline_refused_ = false;
     std::unique_ptr<EnginePipeline> pipeline_;
-    LiveLine* live_;
+    ReadProgress* live_;
 };

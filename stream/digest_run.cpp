@@ -1,12 +1,11 @@
-#include "jobs/digest_run.h"
+#include "stream/digest_run.h"
 
 #include <utility>
 
 #include "digest/crc32.h"
 #include "digest/joint_update.h"
 #include "digest/text.h"
-#include "jobs/engine_plan.h"
-#include "jobs/run_settings.h"
+#include "stream/engine_plan.h"
 
 DigestRun::DigestRun(DigestChoice choice) : choice_(choice), engines_(engines_for(1)) { start(); }
 

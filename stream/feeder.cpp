@@ -1,9 +1,8 @@
-#include "jobs/feeder.h"
+#include "stream/feeder.h"
 
 #include <algorithm>
 
-#include "jobs/live_line.h"
-#include "jobs/pipeline.h"
+#include "stream/pipeline.h"
 #include "platform/platform.h"
 
 namespace {
@@ -20,7 +19,7 @@ void set_hashing_threads(HashingThreads plan) { installed_plan() = plan; }
 
 HashingThreads hashing_threads() { return installed_plan(); }
 
-StreamFeeder::StreamFeeder(DigestChoice choice, LiveLine* live)
+StreamFeeder::StreamFeeder(DigestChoice choice, ReadProgress* live)
     : run_(choice), plan_(installed_plan()), read_buffer_(new std::uint8_t[kChunkSize]), live_(live) {
     if (plan_.threads == 0) plan_.threads = platform::usable_processor_count();
 }

@@ -9,8 +9,7 @@
 #include "digest/md5.h"
 #include "digest/sha1.h"
 #include "digest/sha2_stream.h"
-#include "jobs/run_settings.h"
-#include "verify/log_model.h"
+#include "digest/algorithms.h"
 
 // One engine of a stream, for handing chunks to the engines one at a time:
 // one digest, or several digests in one kernel pass (digest/joint_update.h).
@@ -44,11 +43,6 @@ struct WindowStep {
     bool finish = false;  // the window ends with the chunk: finish it and keep its digest
     HashAlgorithm algorithm = HashAlgorithm::kMd5;
 };
-
-// The digests the settings ask for; `segments` in merge mode.
-inline DigestChoice digest_choice(const RunSettings& settings, bool segments) {
-    return DigestChoice{settings.crc_on != 0, settings.sha2_select, segments};
-}
 
 // The finished texts of a stream, upper-case hex; "" for an engine the
 // stream did not run.

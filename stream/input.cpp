@@ -1,4 +1,4 @@
-#include "jobs/input.h"
+#include "stream/input.h"
 
 #include <utility>
 

@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "jobs/digest_run.h"
-#include "jobs/input.h"
+#include "stream/digest_run.h"
+#include "stream/input.h"
 
 class EnginePipeline {
 public:

@@ -1,4 +1,4 @@
-#include "jobs/pipeline.h"
+#include "stream/pipeline.h"
 
 #include <algorithm>
 #include <system_error>
