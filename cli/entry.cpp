@@ -13,7 +13,7 @@
 #include "jobs/exit_status.h"
 #include "jobs/jobs.h"
 #include "platform/platform.h"
-#include "verify/hashlog.h"
+#include "verify/log_file.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "jobs/segment_numbering.h"
 #include "jobs/verdict.h"
 #include "platform/platform.h"
-#include "verify/hashlog.h"
+#include "verify/log_file.h"
 
 namespace {
 

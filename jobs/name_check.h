@@ -13,7 +13,7 @@
 
 #include "digest/md5.h"
 #include "stream/feeder.h"
-#include "verify/hashlog.h"
+#include "verify/log_file.h"
 #include "verify/segment_list.h"
 
 class NameCheck : public WindowCuts {

@@ -10,7 +10,7 @@
 #include "stream/digest_run.h"
 #include "stream/input.h"
 #include "jobs/run_settings.h"
-#include "verify/hashlog.h"
+#include "verify/log_file.h"
 #include "verify/segment_list.h"
 #include "verify/window_matcher.h"
 

@@ -15,7 +15,7 @@
 #include "stream/feeder.h"
 #include "jobs/run_settings.h"
 #include "jobs/verdict.h"
-#include "verify/hashlog.h"
+#include "verify/log_file.h"
 #include "verify/window_matcher.h"
 
 class LiveLine;

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "verify/hashlog.h"
+#include "verify/log_file.h"
 #include "verify/log_model.h"
 
 class HashLogReader;

@@ -19,7 +19,7 @@
 #include "jobs/exit_status.h"
 #include "stream/feeder.h"
 #include "jobs/jobs.h"
-#include "verify/hashlog.h"
+#include "verify/log_file.h"
 #include "tests/support/reference.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "verify/hashlog.h"
+#include "verify/log_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "verify/hashlog_line.h"
+#include "verify/numbered_pipe.h"
 #include "verify/line_source.h"
 #include "verify/log_format.h"
 #include "verify/log_reader.h"

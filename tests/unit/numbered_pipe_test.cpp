@@ -1,6 +1,6 @@
 // The hash-log matcher and the recovery batch, through real files: every
 // case writes a log, matches one segment and compares the batch byte for byte.
-#include "verify/hashlog.h"
+#include "verify/log_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "verify/hashlog_line.h"
+#include "verify/numbered_pipe.h"
 
 #include <cstddef>
 #include <limits>

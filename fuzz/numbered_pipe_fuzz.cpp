@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include "fuzz/fuzz_target.h"
-#include "verify/hashlog.h"
-#include "verify/hashlog_line.h"
+#include "verify/log_file.h"
+#include "verify/numbered_pipe.h"
 
 namespace {
 
