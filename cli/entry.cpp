@@ -4,12 +4,15 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "cli/parser.h"
 #include "cli/run_header.h"
 #include "cli/usage.h"
 #include "jobs/escaped_name.h"
 #include "jobs/exit_status.h"
+#include "jobs/file_roles.h"
 #include "jobs/jobs.h"
 #include "jobs/report.h"
 #include "platform/platform.h"
@@ -68,14 +71,22 @@ void open_hash_log(const std::string& path, OpenFiles& files, RunOutput& out) {
 // Opens what the options named, in their order; false when a report file
 // could not be opened, which refuses the command line.
 bool open_named_files(const CommandLine& line, OpenFiles& files, RunOutput& out) {
-    for (const NamedFile& file : line.files) {
-        if (file.kind == NamedFile::Kind::kReport) {
+    for (const RoleFile& file : line.files) {
+        if (file.role == FileRole::kReport) {
             if (!open_report(file.path, out)) return false;
         } else {
             open_hash_log(file.path, files, out);
         }
     }
     return true;
+}
+
+// Every file the command line names, the batch with the files the entry
+// point opens, for the check that comes before any of them is opened.
+std::vector<RoleFile> named_files(const CommandLine& line) {
+    std::vector<RoleFile> named = line.files;
+    if (line.settings.recovery_on) named.push_back(RoleFile{FileRole::kBatch, line.settings.recovery_name});
+    return named;
 }
 
 int end_early(const EarlyEnd& end, RunOutput& out) {
@@ -118,6 +129,12 @@ int run_program(int argc, char** argv) {
     CommandLine line = parse_command_line(argc, argv);
     RunOutput out;
     if (line.ignored) std::fputs(ignored_words_text(*line.ignored).c_str(), out.status);
+    // Before the report is created and before anything is read: a refused
+    // run writes nothing, not even the run header.
+    if (std::optional<std::string> refusal = refuse_named_files(named_files(line), line.settings)) {
+        std::fputs(refusal->c_str(), out.status);
+        return kExitRefused;
+    }
     OpenFiles files;
     if (!open_named_files(line, files, out)) return finish_report(kExitRefused, out, line.settings.output_path);
     if (line.end) return finish_report(end_early(*line.end, out), out, line.settings.output_path);

@@ -151,7 +151,7 @@ private:
         std::optional<std::string> path = platform::full_path(value);
         if (!path) return refuse_long_path(value);
         line.settings.output_path = *path;
-        line.files.push_back(NamedFile{NamedFile::Kind::kReport, *path});
+        line.files.push_back(RoleFile{FileRole::kReport, *path});
         return std::nullopt;
     }
 
@@ -160,7 +160,7 @@ private:
         if (!path) return refuse_long_path(value);
         line.settings.verify_on = 1;
         line.settings.verify_path = *path;
-        line.files.push_back(NamedFile{NamedFile::Kind::kHashLog, *path});
+        line.files.push_back(RoleFile{FileRole::kHashLog, *path});
         return std::nullopt;
     }
 

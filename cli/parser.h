@@ -7,14 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "jobs/file_roles.h"
 #include "jobs/run_settings.h"
-
-// A file an option names, to be opened before the run goes on.
-struct NamedFile {
-    enum class Kind { kReport, kHashLog };
-    Kind kind;
-    std::string path;  // full path
-};
 
 // How the words end the run before any mode runs.
 struct EarlyEnd {
@@ -35,7 +29,7 @@ struct IgnoredWords {
 
 struct CommandLine {
     RunSettings settings;
-    std::vector<NamedFile> files;        // in the order of the words
+    std::vector<RoleFile> files;         // the reports and hash logs, full paths, in the order of the words
     std::optional<EarlyEnd> end;         // set when the words end the run
     std::optional<IgnoredWords> ignored; // set when a mode runs and words went unread
 };

@@ -12,6 +12,7 @@
 #include "jobs/report.h"
 #include "jobs/segment_check.h"
 #include "jobs/segment_numbering.h"
+#include "jobs/segment_sizes.h"
 #include "jobs/verdict.h"
 #include "platform/platform.h"
 #include "stream/feeder.h"
@@ -42,22 +43,20 @@ struct SegmentFile {
     std::string name;       // as the directory stores it
     std::string path;       // the pattern's drive and directory, then the name
     std::string extension;  // what orders the segments
+    std::uint64_t size = 0;  // as listed
 };
 
 // The matches of the pattern but the run's own files, in the order of their
 // extensions: plain byte order, no numeric reading, no case folding (.10
 // before .9). Matches that share one extension follow each other by name.
-// `bytes` gets the sum of their sizes.
-std::vector<SegmentFile> list_segments(const std::string& pattern, const OwnFiles& own_files, RunOutput& out,
-                                       std::uint64_t& bytes) {
+std::vector<SegmentFile> list_segments(const std::string& pattern, const OwnFiles& own_files, RunOutput& out) {
     platform::PathParts parts = platform::split_path(pattern);
     std::string directory = parts.drive + parts.directory;
     std::vector<SegmentFile> segments;
     platform::list_matches(pattern, [&](const platform::DirEntry& entry) {
         std::string path = directory + entry.name;
         if (!own_files.leave_out(path, out)) {
-            segments.push_back(SegmentFile{entry.name, path, platform::split_path(entry.name).extension});
-            bytes += entry.size;
+            segments.push_back(SegmentFile{entry.name, path, platform::split_path(entry.name).extension, entry.size});
         }
         return true;
     });
@@ -90,12 +89,31 @@ std::string order_warnings(const std::vector<SegmentFile>& segments, bool& share
     return warnings;
 }
 
-// Segments not numbered like the others, numbers skipped, and a hash log
-// that speaks of more segments than there are, as lines for both streams.
-std::string numbering_text(const std::vector<SegmentFile>& segments, SegmentCheck& check, bool& doubt) {
+// The names beside a lone segment that share its name but the extension,
+// the run's own files left out; none when the pattern matched more.
+std::vector<std::string> lone_segment_neighbours(const std::vector<SegmentFile>& segments, const OwnFiles& own_files) {
+    std::vector<std::string> names;
+    if (segments.size() != 1) return names;
+    platform::PathParts parts = platform::split_path(segments.front().path);
+    std::string directory = parts.drive + parts.directory;
+    platform::list_matches(directory + parts.base + ".*", [&](const platform::DirEntry& entry) {
+        if (!own_files.is_own(directory + entry.name)) names.push_back(entry.name);
+        return true;
+    });
+    return names;
+}
+
+// Segments not numbered like the others, numbers skipped, sizes that do not
+// fit one image, a lone segment of several, and a hash log that speaks of
+// more segments than there are, as lines for both streams.
+std::string numbering_text(const std::vector<SegmentFile>& segments, const std::vector<std::string>& neighbours,
+                           SegmentCheck& check, bool& doubt) {
     std::vector<ListedSegment> listed;
-    for (const SegmentFile& segment : segments) listed.push_back({segment.name, segment.extension});
+    for (const SegmentFile& segment : segments) listed.push_back({segment.name, segment.extension, segment.size});
     std::vector<std::string> warnings = numbering_warnings(listed);
+    for (std::string& warning : size_warnings(listed)) warnings.push_back(std::move(warning));
+    std::string lone = listed.size() == 1 ? lone_segment_warning(listed.front(), neighbours) : "";
+    if (!lone.empty()) warnings.push_back(lone);
     std::string too_many = check.count_warning(segments.size());
     if (!too_many.empty()) warnings.push_back(too_many);
     std::string text;
@@ -211,17 +229,19 @@ bool merge_segment(const std::vector<SegmentFile>& files, std::size_t index, Seg
 
 int merge_segments(const RunSettings& settings, RunOutput& out, HashLog* log) {
     const std::string& pattern = settings.pattern_path;
-    std::uint64_t image_bytes = 0;
-    std::vector<SegmentFile> files = list_segments(pattern, OwnFiles(settings, out), out, image_bytes);
+    OwnFiles own_files(settings, out);
+    std::vector<SegmentFile> files = list_segments(pattern, own_files, out);
     if (files.empty()) {
         report_no_match(out, pattern);
         return kExitIncomplete;
     }
+    std::uint64_t image_bytes = 0;
     std::vector<std::string> paths;
     std::vector<std::string> names;
     for (const SegmentFile& file : files) {
         paths.push_back(file.path);
         names.push_back(file.name);
+        image_bytes += file.size;
     }
 
     LiveLine live(out);
@@ -233,7 +253,8 @@ int merge_segments(const RunSettings& settings, RunOutput& out, HashLog* log) {
     StreamFeeder feeder(choice, &live);
     MergeProgress progress;
     progress.order_warnings = order_warnings(files, progress.shared_extension);
-    progress.order_warnings += numbering_text(files, *check, progress.numbering_doubt);
+    progress.order_warnings +=
+        numbering_text(files, lone_segment_neighbours(files, own_files), *check, progress.numbering_doubt);
     progress.verified.segments = static_cast<std::int64_t>(files.size());
     write_table_header(out, files.size(), head.segments + progress.order_warnings);
     live.follow_image(image_bytes);

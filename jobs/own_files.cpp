@@ -17,15 +17,20 @@ void OwnFiles::add(std::optional<platform::FileIdentity> identity, const char* r
     if (identity) files_.push_back(OwnFile{*identity, role});
 }
 
-bool OwnFiles::leave_out(const std::string& path, RunOutput& out) const {
-    if (files_.empty()) return false;
+const OwnFiles::OwnFile* OwnFiles::find(const std::string& path) const {
+    if (files_.empty()) return nullptr;
     std::optional<platform::FileIdentity> identity = platform::file_identity(path);
-    if (!identity) return false;
+    if (!identity) return nullptr;
     for (const OwnFile& file : files_) {
-        if (file.identity == *identity) {
-            std::fprintf(out.status, "\nLeft out %s: it is this run's %s\n", escaped_name(path).c_str(), file.role);
-            return true;
-        }
+        if (file.identity == *identity) return &file;
     }
-    return false;
+    return nullptr;
+}
+
+bool OwnFiles::is_own(const std::string& path) const { return find(path) != nullptr; }
+
+bool OwnFiles::leave_out(const std::string& path, RunOutput& out) const {
+    const OwnFile* file = find(path);
+    if (file) std::fprintf(out.status, "\nLeft out %s: it is this run's %s\n", escaped_name(path).c_str(), file->role);
+    return file != nullptr;
 }

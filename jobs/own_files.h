@@ -18,7 +18,9 @@ public:
     OwnFiles(const RunSettings& settings, const RunOutput& out);
 
     // True when `path` is one of the run's own files (by identity: another
-    // name of the same file counts too); says so on the status stream.
+    // name of the same file counts too).
+    bool is_own(const std::string& path) const;
+    // The same, and says so on the status stream.
     bool leave_out(const std::string& path, RunOutput& out) const;
 
 private:
@@ -26,6 +28,7 @@ private:
         platform::FileIdentity identity;
         const char* role;  // "report", "hash log", ...
     };
+    const OwnFile* find(const std::string& path) const;
     void add(std::optional<platform::FileIdentity> identity, const char* role);
 
     std::vector<OwnFile> files_;

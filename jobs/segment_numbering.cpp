@@ -35,6 +35,22 @@ std::string gap_warning(const ListedSegment& before, const ListedSegment& after)
            " to " + after.extension;
 }
 
+// Equal but for the case of ASCII letters: a listing that ignores case
+// (Windows) gives names in any case.
+bool same_letters(const std::string& a, const std::string& b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// "image.002", "image.002 and image.003", "image.002 ... image.009": the
+// first and the last of `names` (sorted).
+std::string name_span(const std::vector<std::string>& names) {
+    std::string first = escaped_name(names.front());
+    if (names.size() == 1) return first;
+    return first + (names.size() == 2 ? " and " : " ... ") + escaped_name(names.back());
+}
+
 bool is_blank(const std::string& line) {
     return line.find_first_not_of(" \t\r\f\v") == std::string::npos;
 }
@@ -70,6 +86,26 @@ std::vector<std::string> numbering_warnings(const std::vector<ListedSegment>& se
         last = &segment;
     }
     return warnings;
+}
+
+std::string lone_segment_warning(const ListedSegment& matched, const std::vector<std::string>& neighbours) {
+    if (!is_numbered(matched.extension)) return "";
+    std::string stem = matched.name.substr(0, matched.name.size() - matched.extension.size());
+    std::vector<std::string> siblings;
+    for (const std::string& name : neighbours) {
+        std::size_t dot = name.rfind('.');
+        if (dot == std::string::npos || name == matched.name) continue;
+        std::string extension = name.substr(dot);
+        if (same_letters(name.substr(0, dot), stem) && is_numbered(extension) &&
+            extension.size() == matched.extension.size()) {
+            siblings.push_back(name);
+        }
+    }
+    if (siblings.empty()) return "";
+    std::sort(siblings.begin(), siblings.end());
+    return "WARNING: the pattern matched " + escaped_name(matched.name) + " alone; " + name_span(siblings) +
+           (siblings.size() == 1 ? " lies" : " lie") + " beside it: give " + escaped_name(stem) + ".* to hash " +
+           (siblings.size() == 1 ? "both" : "them all");
 }
 
 std::int64_t hash_log_lines(HashLog& log) {

@@ -65,6 +65,27 @@ struct FileIdentity {
 std::optional<FileIdentity> file_identity(const std::string& path);
 std::optional<FileIdentity> stream_identity(std::FILE* stream);
 
+// ---- what a name stands for -------------------------------------------------
+
+// What a file the run is to write stands for now. Writing to anything but a
+// regular file or the null device may never end (a pipe without a reader),
+// or go where no file keeps it.
+enum class FileKind {
+    kAbsent,      // nothing there, or nothing the system will show
+    kRegular,
+    kNullDevice,  // /dev/null on POSIX, NUL on Windows
+    kDirectory,
+    kPipe,        // a named pipe (FIFO)
+    kSocket,
+    kDevice,      // any other device
+};
+FileKind file_kind(const std::string& path);
+
+// Whether two full paths name one file by their text alone, as the file
+// system compares names: byte for byte on POSIX, without letter case on
+// Windows. For files that do not exist yet, which have no identity.
+bool same_path(const std::string& a, const std::string& b);
+
 // ---- input files -----------------------------------------------------------
 
 // An input opened for sequential reading. Directories open and read as empty.

@@ -169,6 +169,25 @@ std::optional<FileIdentity> stream_identity(std::FILE* stream) {
     return identity_of(info);
 }
 
+// ---- what a name stands for -------------------------------------------------------
+
+FileKind file_kind(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return FileKind::kAbsent;
+    if (S_ISREG(info.st_mode)) return FileKind::kRegular;
+    if (S_ISDIR(info.st_mode)) return FileKind::kDirectory;
+    if (S_ISFIFO(info.st_mode)) return FileKind::kPipe;
+    if (S_ISSOCK(info.st_mode)) return FileKind::kSocket;
+    // The null device by its device number, under whatever name.
+    struct stat null_device {};
+    if (S_ISCHR(info.st_mode) && stat("/dev/null", &null_device) == 0 && info.st_rdev == null_device.st_rdev) {
+        return FileKind::kNullDevice;
+    }
+    return FileKind::kDevice;
+}
+
+bool same_path(const std::string& a, const std::string& b) { return a == b; }
+
 // ---- input files -------------------------------------------------------------
 
 InputFile::InputFile(InputFile&& other) noexcept

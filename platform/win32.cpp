@@ -24,12 +24,17 @@ std::intptr_t as_value(HANDLE handle) { return reinterpret_cast<std::intptr_t>(h
 // CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9 (and the console's CONIN$ and
 // CONOUT$), in any letter case: the system opens the device for such a
 // name in any directory and with any extension (nul.001 is NUL).
-bool is_dos_device_name(const std::string& name) {
+std::string dos_device_stem(const std::string& name) {
     std::string stem = name.substr(0, name.find_first_of(".:"));
     while (!stem.empty() && stem.back() == ' ') stem.pop_back();
     for (char& c : stem) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
+    return stem;
+}
+
+bool is_dos_device_name(const std::string& name) {
+    std::string stem = dos_device_stem(name);
     for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
         if (stem == device) return true;
     }
@@ -244,6 +249,38 @@ std::optional<FileIdentity> stream_identity(std::FILE* stream) {
     HANDLE handle = stream_handle(stream);
     if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK) return std::nullopt;
     return identity_of(handle);
+}
+
+// ---- what a name stands for -------------------------------------------------------
+
+FileKind file_kind(const std::string& path) {
+    // The name goes as the report and the batch are opened with it, so
+    // that a device name means the device here as it will there.
+    if (is_directory_attribute(GetFileAttributesA(path.c_str()))) return FileKind::kDirectory;
+    HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return FileKind::kAbsent;
+    DWORD type = GetFileType(handle);
+    CloseHandle(handle);
+    if (type == FILE_TYPE_DISK) return FileKind::kRegular;
+    if (type == FILE_TYPE_PIPE) return FileKind::kPipe;
+    if (type == FILE_TYPE_CHAR && dos_device_stem(last_component(path)) == "NUL") return FileKind::kNullDevice;
+    return FileKind::kDevice;
+}
+
+bool same_path(const std::string& a, const std::string& b) {
+    // Names are in the ANSI code page; the file system folds letter case
+    // over the whole of Unicode, as CompareStringOrdinal does.
+    auto wide = [](const std::string& text) {
+        int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+        std::wstring result(static_cast<std::size_t>(std::max(length, 0)), L'\0');
+        if (length > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), result.data(), length);
+        return result;
+    };
+    std::wstring wide_a = wide(a);
+    std::wstring wide_b = wide(b);
+    return CompareStringOrdinal(wide_a.data(), static_cast<int>(wide_a.size()), wide_b.data(),
+                                static_cast<int>(wide_b.size()), TRUE) == CSTR_EQUAL;
 }
 
 // ---- input files -------------------------------------------------------------

@@ -117,13 +117,12 @@ TEST(ParseCommandLine, DetachedValueIsTheNextWordWhateverItBeginsWith) {
 // The parser only names the files; the entry point opens them in this order.
 TEST(ParseCommandLine, NamedFilesInTheOrderOfTheWords) {
     CommandLine line = parse({"-o", "a.txt", "-v", "x.log", "-ostdout", "-Ob.txt", "-V", "y.log", "-x", "-o", "c"});
-    using Kind = NamedFile::Kind;
     ASSERT_EQ(line.files.size(), 4u);
-    const std::pair<Kind, std::string> expected[] = {
-        {Kind::kReport, cwd() + "/a.txt"}, {Kind::kHashLog, cwd() + "/x.log"},
-        {Kind::kReport, cwd() + "/b.txt"}, {Kind::kHashLog, cwd() + "/y.log"}};
+    const std::pair<FileRole, std::string> expected[] = {
+        {FileRole::kReport, cwd() + "/a.txt"}, {FileRole::kHashLog, cwd() + "/x.log"},
+        {FileRole::kReport, cwd() + "/b.txt"}, {FileRole::kHashLog, cwd() + "/y.log"}};
     for (std::size_t i = 0; i < line.files.size(); ++i) {
-        EXPECT_EQ(line.files[i].kind, expected[i].first) << i;
+        EXPECT_EQ(line.files[i].role, expected[i].first) << i;
         EXPECT_EQ(line.files[i].path, expected[i].second) << i;
     }
     EXPECT_EQ(line.settings.output_path, cwd() + "/b.txt");
