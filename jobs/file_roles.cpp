@@ -68,7 +68,8 @@ std::string clash(const SeenFile& written, const SeenFile& other) {
 }
 
 // The pattern's matches in the mode's role, for the files the run writes
-// that exist already.
+// that exist already. A match under the written file's own name is said
+// rather than another name of it, whatever order the folder lists them in.
 std::optional<std::string> clash_with_matches(const std::vector<const SeenFile*>& existing,
                                               const RunSettings& settings) {
     FileRole role = settings.per_file_on ? FileRole::kMatch : FileRole::kSegment;
@@ -76,12 +77,16 @@ std::optional<std::string> clash_with_matches(const std::vector<const SeenFile*>
     std::string directory = parts.drive + parts.directory;
     std::optional<std::string> found;
     platform::list_matches(settings.pattern_path, [&](const platform::DirEntry& entry) {
-        SeenFile match{role, directory + entry.name, directory + entry.name, platform::FileKind::kRegular,
-                       platform::file_identity(directory + entry.name)};
+        std::string path = directory + entry.name;
+        // Only the identity of a match matters here, not its kind.
+        SeenFile match{role, path, path, platform::FileKind::kRegular, platform::file_identity(path)};
         for (const SeenFile* written : existing) {
-            if (same_file(*written, match)) found = clash(*written, match);
+            if (!same_file(*written, match)) continue;
+            bool own_name = platform::same_path(written->full, path);
+            if (!found || own_name) found = clash(*written, match);
+            if (own_name) return false;
         }
-        return !found;
+        return true;
     });
     return found;
 }

@@ -8,9 +8,9 @@ OwnFiles::OwnFiles(const RunSettings& settings, const RunOutput& out) {
     add(platform::stream_identity(out.report), "report");
     add(platform::stream_identity(out.status), "standard error");
     if (!settings.verify_path.empty()) add(platform::file_identity(settings.verify_path), "hash log");
-    // A batch created later in the run is not in the listing, which is made
-    // before the first segment is read.
-    if (settings.recovery_on) add(platform::file_identity(settings.recovery_name), "recovery batch");
+    // The recovery batch is not among them: one that is there before the
+    // run and matches the pattern refuses the run (jobs/file_roles.h), and
+    // one the run creates is created after the listing.
 }
 
 void OwnFiles::add(std::optional<platform::FileIdentity> identity, const char* role) {

@@ -1,8 +1,9 @@
-// The files a run writes or reads besides its inputs: the report, standard
-// error when it goes to a file, the hash log and the recovery batch. A
-// pattern may match them (a report in the folder it hashes), and a file
-// that changes while it is hashed, or is the record of the hashing itself,
-// must not pass for evidence.
+// The files a run writes or reads besides its inputs: the report it
+// created, standard output and standard error when they go to files, and
+// the hash log. A pattern may match them (a new report in the folder it
+// hashes, a log beside its segments), and a file that changes while it is
+// hashed, or is the record of the hashing itself, must not pass for
+// evidence.
 #pragma once
 
 #include <optional>

@@ -78,14 +78,18 @@ bool wildcard_match(const char* pattern, const char* name) {
     return *pattern == '\0';
 }
 
-std::optional<DirEntry> entry_of(const std::string& path, const std::string& name) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) return std::nullopt;
+DirEntry entry_from(const struct stat& info, const std::string& name) {
     DirEntry entry;
     entry.name = name;
     entry.is_directory = S_ISDIR(info.st_mode);
     entry.size = entry.is_directory ? 0 : static_cast<std::uint64_t>(info.st_size);
     return entry;
+}
+
+std::optional<DirEntry> entry_of(const std::string& path, const std::string& name) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return std::nullopt;
+    return entry_from(info, name);
 }
 
 }  // namespace
@@ -132,12 +136,14 @@ bool list_matches(const std::string& pattern,
     bool matched = false;
     while (const dirent* item = readdir(listing)) {
         if (!wildcard_match(component.c_str(), item->d_name)) continue;
-        std::optional<DirEntry> entry = entry_of(directory + item->d_name, item->d_name);
-        if (!entry) {  // vanished since the directory was read: still listed, size unknown
-            entry = DirEntry{item->d_name, 0, false};
-        }
+        // Looked up in the open directory: a name whose full path is past
+        // the limit still gives its size.
+        struct stat info {};
+        DirEntry entry = fstatat(dirfd(listing), item->d_name, &info, 0) == 0
+                             ? entry_from(info, item->d_name)
+                             : DirEntry{item->d_name, 0, false};  // vanished since the directory was read
         matched = true;
-        if (!visit(*entry)) break;
+        if (!visit(entry)) break;
     }
     closedir(listing);
     return matched;

@@ -13,13 +13,14 @@ namespace {
 
 using namespace merge_expected;
 
-// image.001 to image.004: one past the feeder's first chunks, so that the
-// engines run on the worker threads, one empty, two small.
+// image.001 to image.004: three of one size, past the feeder's first
+// chunks so that the engines run on the worker threads, and an empty last
+// one.
 std::vector<Segment> image_segments() {
     return {{"image.001", pattern_bytes(600000, 91)},
-            {"image.002", {}},
-            {"image.003", pattern_bytes(1400, 92)},
-            {"image.004", pattern_bytes(70013, 93)}};
+            {"image.002", pattern_bytes(600000, 92)},
+            {"image.003", pattern_bytes(600000, 93)},
+            {"image.004", {}}};
 }
 
 // Runs `command` in `dir` (a coreutils tool writing the list).
@@ -73,8 +74,8 @@ TEST(ChecksumLists, AChangedSegmentIsMarked) {
     std::vector<Segment> segments = image_segments();
     lay_out(dir, segments);
     write_list(dir, "md5sum image.0* > list.md5 && sha256sum --tag image.0* > list.sha256");
-    segments[3].data[70000] ^= 0x01;
-    segments[3].mark = Mark::kMismatch;
+    segments[2].data[70000] ^= 0x01;
+    segments[2].mark = Mark::kMismatch;
     lay_out(dir, segments);
     for (const char* list : {"list.md5", "list.sha256"}) {
         SCOPED_TRACE(list);

@@ -113,7 +113,10 @@ TEST(RefusedOptions, MessageAndStatusOne) {
         {{"-t"}, "", "\nthe -t option requires a value\n"},
         {{"-o", "-C"}, "", "\nthe -o option requires a file name, not -C\n"},
         {{"-r", "-x"}, "", "\nthe -r option requires a file name, not -x\n"},
-        {{"-o", "adir"}, "", "\nCan't open report file " + shown_path(dir + "/adir") + "\n"},
+        {{"-o", "adir"}, "",
+         "segmatch: the report file " + shown_path(dir + "/adir") + " is a directory, not a regular file: nothing "
+         "written\n"},
+        {{"-o", "nodir/out.txt"}, "", "\nCan't open report file " + shown_path(dir + "/nodir/out.txt") + "\n"},
     };
     for (const auto& c : cases) {
         RunResult run = run_segmatch(c.args, in_dir(dir));
@@ -140,27 +143,32 @@ TEST(IgnoredWords, FirstOneIsNamedWithAHintToQuote) {
     const struct {
         std::vector<std::string> args;
         std::string first_line;
+        int status;  // the merge of image.001 alone warns of the segments beside it
     } cases[] = {
         {{"-m", "image.001", "image.002", "image.003", "-v", "hashes.txt", "-r", "rb.bat"},
-         "ignored from image.002 on: quote a wildcard pattern ('image.*') so that the shell does not expand it\n"},
+         "ignored from image.002 on: quote a wildcard pattern ('image.*') so that the shell does not expand it\n", 2},
         {{"image.001", "-256"},
          "ignored before the first option: image.001: quote a wildcard pattern ('image.*') so that the shell "
-         "does not expand it\n"},
+         "does not expand it\n", 0},
         {{"image.001", "image.002"},
-         "ignored from image.001 on: quote a wildcard pattern ('image.*') so that the shell does not expand it\n"},
+         "ignored from image.001 on: quote a wildcard pattern ('image.*') so that the shell does not expand it\n", 0},
         {{"-C", "notes"}, "ignored from notes on: quote a wildcard pattern ('notes*') so that the shell does not "
-                          "expand it\n"},
+                          "expand it\n", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
         RunResult run = run_segmatch(c.args, in_dir(dir));
         EXPECT_EQ(run.err.substr(0, text_stream(c.first_line).size()), text_stream(c.first_line));
-        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.status, c.status);
     }
     // Only image.001 was merged, and no log or batch was touched.
     RunResult merge = run_segmatch(cases[0].args, in_dir(dir));
-    EXPECT_NE(merge.out.find("image.001"), std::string::npos);
-    EXPECT_EQ(merge.out.find("image.002"), std::string::npos);
+    EXPECT_NE(merge.out.find("image.001" + blanks(21) + " |  "), std::string::npos) << merge.out;
+    EXPECT_EQ(merge.out.find("image.002" + blanks(21) + " |  "), std::string::npos) << merge.out;
+    EXPECT_NE(merge.out.find(text_stream("\nWARNING: the pattern matched image.001 alone; image.002 and image.003 "
+                                         "lie beside it: give image.* to hash them all\n")),
+              std::string::npos)
+        << merge.out;
     struct stat info {};
     EXPECT_NE(stat((dir + "/rb.bat").c_str(), &info), 0);
     // Quoted, nothing is ignored and nothing is said.

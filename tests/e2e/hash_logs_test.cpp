@@ -74,6 +74,7 @@ struct Expected {
     std::string top;            // lines after "Hash log: ...", and on the status stream before the table
     std::string before_totals;  // lines between the final block and the totals
     int status = 0;
+    std::string warnings;       // before the final block, and on the status stream before the table
 };
 
 class HashLogRuns : public ::testing::Test {
@@ -158,7 +159,7 @@ protected:
         }
         const std::vector<std::string>& whole = digests[segments_.size()];
         ReferenceDigests final_digests{"", whole[0], whole[1], whole[2], whole[3], whole[4]};
-        report += final_block(final_digests, selection) + expected.before_totals;
+        report += expected.warnings + final_block(final_digests, selection) + expected.before_totals;
         for (const std::string& total : expected.totals) {
             // After "HASHLOG HAS ": the log's total, the digest of the image
             // the log was written for.
@@ -172,7 +173,7 @@ protected:
             report += "\nTOTAL " + total + has + "\n";
         }
         std::string status = expected_status(table) + expected_verdict(expected);
-        status.insert(status.find(" files to process\n") + 18, expected.top);
+        status.insert(status.find(" files to process\n") + 18, expected.top + expected.warnings);
         EXPECT_EQ(run.out, text_stream(report));
         EXPECT_EQ(mask_clock(run.err), text_stream(status));
         EXPECT_EQ(read_text(dir_ + "/recover.bat"), text_stream(expected.batch));
@@ -374,8 +375,11 @@ TEST_F(HashLogRuns, FtkImagerLogChecksTotalsSegmentListAndLength) {
     std::vector<std::uint8_t> whole = bytes_of(kClean);
     whole.insert(whole.end(), segments_.back().data.begin(), segments_.back().data.end());
     write_file(dir_ + "/whole.bin", whole);
+    // The short last segment of the image is no longer the last.
     expect_run(run(log), {header, {}, {}, kMd5Sha1Mismatch, "", "\nSEGMENT NOT IN LOG: image.004\n",
-                          "\nLENGTH MISMATCH: log has 5,244,416 bytes, segments hold 5,245,416\n", 2});
+                          "\nLENGTH MISMATCH: log has 5,244,416 bytes, segments hold 5,245,416\n", 2,
+                          "\nWARNING: image.003 holds 1,050,112 bytes, the segment before it 2,097,152 and the one "
+                          "after it 1,000\n"});
 }
 
 TEST_F(HashLogRuns, GuymagerLogOfAnotherImageMismatchesItsTotalsOnly) {

@@ -201,7 +201,7 @@ TEST(ManySegments, TenThousandInByteOrderWithTheirLogLines) {
     }
     std::sort(names.begin(), names.end());
     for (std::size_t i = 0; i < names.size(); ++i) {
-        sizes.push_back(i * 7 % 200);
+        sizes.push_back(i + 1 < names.size() ? 120 : 37);  // one size but the last's
         write_file(dir + "/" + names[i], pattern_bytes(sizes.back(), static_cast<std::uint32_t>(i)));
     }
     std::vector<std::string> md5 = python_md5s_and_final(dir, names);
@@ -261,7 +261,7 @@ protected:
     void SetUp() override {
         dir = make_temp_dir();
         for (int k = 1; k <= 4; ++k) {
-            segments.push_back({"case.00" + std::to_string(k), pattern_bytes(static_cast<std::size_t>(100 * k), 50u + k)});
+            segments.push_back({"case.00" + std::to_string(k), pattern_bytes(k < 4 ? 400 : 100, 50u + k)});
         }
         lay_out(dir, segments);
     }

@@ -89,7 +89,7 @@ TEST(MergeMode, TwelveSegmentsInOrderWithRemainingCounts) {
     for (int k = 1; k <= 12; ++k) {
         char name[16];
         std::snprintf(name, sizeof name, "image.%03d", k);
-        segments.push_back({name, pattern_bytes(k == 5 ? 70000 : 1000 + k, static_cast<std::uint32_t>(k))});
+        segments.push_back({name, pattern_bytes(k < 12 ? 70000 : 1012, static_cast<std::uint32_t>(k))});
     }
     lay_out(dir, segments);
     RunResult run = run_segmatch(merge_args(dir + "/image.*", {}));
@@ -101,9 +101,9 @@ TEST(MergeMode, TwelveSegmentsInOrderWithRemainingCounts) {
 TEST(MergeMode, ExtensionsSortByBytesAndDirectoriesAreEmptySegments) {
     std::string dir = make_temp_dir();
     std::vector<Segment> sorted = {
-        {"disk.10", pattern_bytes(10, 1)},   {"disk.1000", pattern_bytes(20, 2)},
-        {"disk.101", pattern_bytes(30, 3)},  {"disk.9", pattern_bytes(40, 4)},
-        {"disk.A", pattern_bytes(50, 5)},    {"disk.dir", {}, Mark::kNone, true},
+        {"disk.10", pattern_bytes(40, 1)},   {"disk.1000", pattern_bytes(40, 2)},
+        {"disk.101", pattern_bytes(40, 3)},  {"disk.9", pattern_bytes(40, 4)},
+        {"disk.A", pattern_bytes(40, 5)},    {"disk.dir", {}, Mark::kNone, true},
     };
     lay_out(dir, sorted);
     RunResult run = run_segmatch(merge_args(dir + "/disk.*", kAllDigests));
@@ -147,7 +147,8 @@ TEST(MergeMode, LongSegmentsWithEveryDigestVerifiedAgainstTheLog) {
     for (int k = 1; k <= 6; ++k) {
         char name[16];
         std::snprintf(name, sizeof name, "long.%03d", k);
-        segments.push_back({name, pattern_bytes(static_cast<std::size_t>(k * 3 * 65536 + 11 * k), static_cast<std::uint32_t>(60 + k))});
+        std::size_t size = k < 6 ? 5 * 65536 + 11 : 2 * 65536 + 66;  // every segment but the last of one size
+        segments.push_back({name, pattern_bytes(size, static_cast<std::uint32_t>(60 + k))});
         bool wrong = k == 2 || k == 6;
         if (wrong) segments.back().mark = Mark::kMismatch;
         log += std::to_string(k) + " " + std::to_string(k * 1000) + " | " + std::to_string(k * 1000 + 999) + " | " +
@@ -181,7 +182,7 @@ protected:
         for (int k = 1; k <= 5; ++k) {
             char name[16];
             std::snprintf(name, sizeof name, "case.%03d", k);
-            segments.push_back({name, pattern_bytes(static_cast<std::size_t>(300 * k), static_cast<std::uint32_t>(40 + k))});
+            segments.push_back({name, pattern_bytes(k < 5 ? 900 : 600, static_cast<std::uint32_t>(40 + k))});
         }
         lay_out(dir, segments);
     }

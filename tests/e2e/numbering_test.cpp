@@ -16,13 +16,14 @@ using namespace merge_expected;
 
 std::string warning(const std::string& text) { return "\nWARNING: " + text + "\n"; }
 
-// image.001 to image.<count>, each of its own size and bytes.
+// image.001 to image.<count>, each of its own bytes, all of one size (so
+// that any of them may be the last once others are taken away).
 std::vector<Segment> image_segments(int count) {
     std::vector<Segment> segments;
     for (int k = 1; k <= count; ++k) {
         char name[16];
         std::snprintf(name, sizeof name, "image.%03d", k);
-        segments.push_back({name, pattern_bytes(static_cast<std::size_t>(700 * k + 13), static_cast<std::uint32_t>(70 + k))});
+        segments.push_back({name, pattern_bytes(2113, static_cast<std::uint32_t>(70 + k))});
     }
     return segments;
 }
@@ -104,7 +105,7 @@ TEST(Numbering, AMissingSegmentIsNamedBesideTheMismatchItCauses) {
     EXPECT_EQ(mask_clock(run.err), text_stream(status_with(segments, said) +
                                                "Verified: 2 of 3 segments match the hash log, 1 MISMATCH\n"));
     EXPECT_EQ(run.out, text_stream(report_with(segments, dir, said)));
-    EXPECT_EQ(read_text(dir + "/rb.bat"), text_stream("sectgrab -i  XX  -o recover.003  -b 2126  -e 4239\n"));
+    EXPECT_EQ(read_text(dir + "/rb.bat"), text_stream("sectgrab -i  XX  -o recover.003  -b 4226  -e 6339\n"));
     EXPECT_EQ(run.status, 2);
 }
 

@@ -1,5 +1,5 @@
-// The files and streams a run has besides its inputs: its own report, hash
-// log and recovery batch are never hashed; closed standard descriptors are
+// The files and streams a run has besides its inputs: the report it creates
+// and its hash log are never hashed; closed standard descriptors are
 // not taken by them; devices that never end are refused; a repeated -v
 // keeps one log open; two runs appending to one report keep their blocks
 // whole.
@@ -9,7 +9,6 @@
 #include <set>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "tests/e2e/merge_expected.h"
 
@@ -36,46 +35,40 @@ std::vector<std::string> take_left_out_lines(std::string& status, std::size_t co
     return lines;
 }
 
-// image.999 (the report), image.log (the hash log) and image.bat (the
-// batch, there from an earlier run) all match image.*; none is read.
-TEST(OwnFiles, ReportHashLogAndBatchAreLeftOutOfTheMerge) {
+// image.999 (the report the run creates) and image.log (the hash log) match
+// image.*; neither is read. The batch, not written, is not created.
+TEST(OwnFiles, NewReportAndHashLogAreLeftOutOfTheMerge) {
     std::string dir = make_temp_dir();
-    std::vector<Segment> segments = {{"image.001", pattern_bytes(800, 1)}, {"image.002", pattern_bytes(900, 2)}};
+    std::vector<Segment> segments = {{"image.001", pattern_bytes(900, 1)}, {"image.002", pattern_bytes(800, 2)}};
     lay_out(dir, segments);
     write_text(dir + "/image.log",
                "1 0 | 1 | " + md5_of(segments[0].data) + "\n2 2 | 3 | " + md5_of(segments[1].data) + "\n");
-    write_text(dir + "/image.bat", "");
     RunOptions in_dir;
     in_dir.cwd = dir;
     RunResult run = run_segmatch({"-m", "image.*", "-o", "image.999", "-v", "image.log", "-r", "image.bat"}, in_dir);
     std::string status = mask_clock(run.err);
     std::vector<std::string> expected_left_out = {left_out(dir + "/image.999", "report"),
-                                                  left_out(dir + "/image.bat", "recovery batch"),
                                                   left_out(dir + "/image.log", "hash log")};
     std::sort(expected_left_out.begin(), expected_left_out.end());
     for (std::string& line : expected_left_out) line = text_stream(line);
-    EXPECT_EQ(take_left_out_lines(status, 3), expected_left_out);
+    EXPECT_EQ(take_left_out_lines(status, 2), expected_left_out);
     EXPECT_EQ(status, text_stream(expected_status(segments) + "Verified: 2 of 2 segments match the hash log\n"));
     EXPECT_EQ(read_text(dir + "/image.999"), text_stream(expected_report(segments, dir, "image", {})));
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.status, 0);
+    struct stat info {};
+    EXPECT_NE(stat((dir + "/image.bat").c_str(), &info), 0);
 }
 
-// Per-file mode over the report's own folder, the report also reachable
-// through a second name (a hard link): only the other file is hashed.
-TEST(OwnFiles, ReportIsLeftOutOfPerFileModeUnderEveryName) {
+// Per-file mode over the report's own folder: the report the run creates
+// is not hashed. Run again, the report is there before the run, one of the
+// files to hash: the run is refused and the report stays as it was.
+TEST(OwnFiles, NewReportIsLeftOutOfPerFileModeAndRefusedOnceThere) {
     std::string dir = make_temp_dir();
     std::vector<std::uint8_t> data = pattern_bytes(3000, 3);
     write_file(dir + "/data.bin", data);
-    write_text(dir + "/report.txt", "");
-    ASSERT_EQ(link((dir + "/report.txt").c_str(), (dir + "/same-report.txt").c_str()), 0);
     RunResult run = run_segmatch({"-f", dir + "/*", "-o", dir + "/report.txt"});
-    std::string status = run.err;
-    std::vector<std::string> expected_left_out = {text_stream(left_out(dir + "/report.txt", "report")),
-                                                  text_stream(left_out(dir + "/same-report.txt", "report"))};
-    std::sort(expected_left_out.begin(), expected_left_out.end());
-    EXPECT_EQ(take_left_out_lines(status, 2), expected_left_out);
-    EXPECT_EQ(status, "");
+    EXPECT_EQ(run.err, text_stream(left_out(dir + "/report.txt", "report")));
     // "." and ".." match "*" on POSIX systems and read as empty directories.
     std::string report = read_text(dir + "/report.txt");
     std::string data_block = text_stream(file_block(shown_path(dir + "/data.bin"), reference_digests_of(data), {}));
@@ -83,11 +76,12 @@ TEST(OwnFiles, ReportIsLeftOutOfPerFileModeUnderEveryName) {
     EXPECT_EQ(report.find("report.txt"), std::string::npos) << report;
     EXPECT_EQ(run.status, 0);
 
-    // Nothing left to hash but the report: no file matches.
-    run = run_segmatch({"-f", dir + "/report.txt", "-o", dir + "/report.txt"});
-    EXPECT_EQ(run.err, text_stream(left_out(dir + "/report.txt", "report") + "\nNo file matches " +
-                                   shown_path(dir + "/report.txt") + "\n"));
-    EXPECT_EQ(run.status, 2);
+    run = run_segmatch({"-f", dir + "/*", "-o", dir + "/report.txt"});
+    EXPECT_EQ(run.err, text_stream("segmatch: the report file " + shown_path(dir + "/report.txt") +
+                                   " is one of the files to hash: nothing written\n"));
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(read_text(dir + "/report.txt"), report);
 }
 
 // ---- closed standard descriptors ---------------------------------------------------

@@ -100,14 +100,17 @@ TEST(PerFileMode, ReportAppendsToTheNamedFile) {
               "earlier\n" + text_stream(file_block(shown_path(path), reference_digests_of_file(path), {})));
 }
 
+// A report on a full disk (a limit on the size of the files the program
+// writes).
 TEST(PerFileMode, ReportThatCannotBeWrittenFails) {
-    struct stat info {};
-    if (stat("/dev/full", &info) != 0 || testing_windows_build()) GTEST_SKIP() << "no /dev/full";
+    if (testing_windows_build()) GTEST_SKIP() << "no file size limit under Wine";
     std::string dir = make_temp_dir();
     write_file(dir + "/x.bin", pattern_bytes(5, 5));
-    RunResult run = run_segmatch({"-o", "/dev/full", "-f", dir + "/x.bin"});
+    RunOptions full;
+    full.file_size_limit = 0;
+    RunResult run = run_segmatch({"-o", dir + "/report.txt", "-f", dir + "/x.bin"}, full);
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "\nCan't write the report to /dev/full\n");
+    EXPECT_EQ(run.err, "\nCan't write the report to " + dir + "/report.txt\n");
 }
 
 }  // namespace

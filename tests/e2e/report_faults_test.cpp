@@ -1,7 +1,7 @@
-// Output that cannot be written: a report file or standard output on a full
-// device, a recovery batch that cannot be opened or written. The run still
-// hashes everything, says what was lost on standard error and ends with
-// status 2; nothing is passed off as written.
+// Output that cannot be written: a report file on a full disk, standard
+// output on a full device, a recovery batch that cannot be opened or
+// written. The run still hashes everything, says what was lost on standard
+// error and ends with status 2; nothing is passed off as written.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -22,27 +22,34 @@ bool have_dev_full() {
     return !testing_windows_build() && stat("/dev/full", &info) == 0;
 }
 
-TEST(FullDevice, ReportFileInEveryModeFailsTheRun) {
-    if (!have_dev_full()) GTEST_SKIP() << "no /dev/full";
+// A disk with no room left, as a limit on the size of the files the
+// program writes: its report file is created, and every write to it fails.
+TEST(FullDisk, ReportFileInEveryModeFailsTheRun) {
+    if (testing_windows_build()) GTEST_SKIP() << "no file size limit under Wine";
     std::string dir = make_temp_dir();
-    std::vector<Segment> segments = {{"img.001", pattern_bytes(700, 1)}, {"img.002", pattern_bytes(900, 2)}};
+    std::vector<Segment> segments = {{"img.001", pattern_bytes(900, 1)}, {"img.002", pattern_bytes(700, 2)}};
     lay_out(dir, segments);
-    const std::string lost = "\nCan't write the report to /dev/full\n";
+    const std::string report = dir + "/out/report.txt";
+    mkdir((dir + "/out").c_str(), 0755);
+    const std::string lost = "\nCan't write the report to " + report + "\n";
+    RunOptions full;
+    full.file_size_limit = 0;
 
-    RunResult fill = run_segmatch({"-o", "/dev/full", "-t", "100", "-C"});
+    RunResult fill = run_segmatch({"-o", report, "-t", "100", "-C"}, full);
     EXPECT_EQ(mask_seconds(fill.err), "\n           100 bytes of char 0: \n\n            N seconds \r" + lost);
     EXPECT_EQ(fill.out, "");
     EXPECT_EQ(fill.status, 2);
 
-    RunResult merge = run_segmatch(merge_args(dir + "/img.*", kAllDigests, {"-o", "/dev/full"}));
+    RunResult merge = run_segmatch(merge_args(dir + "/img.*", kAllDigests, {"-o", report}), full);
     EXPECT_EQ(mask_clock(merge.err), expected_status(segments) + lost);
     EXPECT_EQ(merge.out, "");
     EXPECT_EQ(merge.status, 2);
 
-    RunResult with_header = run_segmatch({"-O", "/dev/full", "-f", dir + "/img.001"});
+    RunResult with_header = run_segmatch({"-O", report, "-f", dir + "/img.001"}, full);
     EXPECT_EQ(with_header.err, lost);
     EXPECT_EQ(with_header.out, "");
     EXPECT_EQ(with_header.status, 2);
+    EXPECT_EQ(read_text(report), "");
 }
 
 // Standard output itself on /dev/full: the one case the test helper cannot
@@ -89,19 +96,29 @@ TEST(FullDevice, StandardOutputFailsTheRun) {
 // error right after the segment's mark, status 2, the report as usual.
 TEST(RecoveryBatch, ThatCannotBeOpenedOrWrittenFailsTheRun) {
     std::string dir = make_temp_dir();
-    std::vector<Segment> segments = {{"case.001", pattern_bytes(300, 4)},
+    std::vector<Segment> segments = {{"case.001", pattern_bytes(600, 4)},
                                      {"case.002", pattern_bytes(600, 5)},
-                                     {"case.003", pattern_bytes(900, 6)}};
+                                     {"case.003", pattern_bytes(300, 6)}};
     lay_out(dir, segments);
     write_text(dir + "/hashes.log", "1 0 | 299 | " + md5_of(segments[0].data) + "\n2 300 | 899 | " +
                                         std::string(32, 'F') + "\n3 900 | 1799 | " + md5_of(segments[2].data) +
                                         "\n");
     segments[1].mark = Mark::kMismatch;
-    std::vector<std::string> batches = {dir + "/missing/recover.bat", dir};
-    if (have_dev_full()) batches.push_back("/dev/full");
-    for (const std::string& batch : batches) {
+    // A batch in a folder that is not there; one on a full disk (a limit
+    // on the size of the files the program writes).
+    struct Batch {
+        std::string name;
+        RunOptions options;
+    };
+    std::vector<Batch> batches = {{dir + "/missing/recover.bat", {}}};
+    if (!testing_windows_build()) {
+        batches.push_back({dir + "/recover.bat", {}});
+        batches.back().options.file_size_limit = 0;
+    }
+    for (const auto& [batch, options] : batches) {
         SCOPED_TRACE(batch);
-        RunResult run = run_segmatch(merge_args(dir + "/case.*", {}, {"-v", dir + "/hashes.log", "-r", batch}));
+        RunResult run =
+            run_segmatch(merge_args(dir + "/case.*", {}, {"-v", dir + "/hashes.log", "-r", batch}), options);
         std::string status =
             expected_status(segments) + "Verified: 2 of 3 segments match the hash log, 1 MISMATCH\n";
         std::string mismatch = "  MISMATCH";

@@ -26,9 +26,9 @@ std::string width_warning(const std::string& first, const std::string& second) {
 // its own name, ordered by name, and the run says the order is a guess.
 TEST(SegmentNames, TwoFilesOfOneExtensionAreBothHashedAndTheRunFails) {
     std::string dir = make_temp_dir();
-    std::vector<Segment> segments = {{"image.001", pattern_bytes(1000, 1)},
+    std::vector<Segment> segments = {{"image.001", pattern_bytes(2000, 1)},
                                      {"image.002", pattern_bytes(2000, 2)},
-                                     {"image.bak.002", pattern_bytes(3000, 3)}};
+                                     {"image.bak.002", pattern_bytes(1000, 3)}};
     lay_out(dir, segments);
     RunResult run = run_segmatch({"-m", dir + "/image.*"});
     std::string warning = shared_extension_warning(dir + "/image.002", dir + "/image.bak.002");
@@ -76,9 +76,9 @@ TEST(SegmentNames, WildcardsInTheBaseNameReadTheMatchedFiles) {
 // order puts before a narrower extension is named. The status stays 0.
 TEST(SegmentNames, ExtensionsOfDifferentWidthsAreTakenInTextOrderWithAWarning) {
     std::string dir = make_temp_dir();
-    std::vector<Segment> segments = {{"image.1000", pattern_bytes(10, 8)},
-                                     {"image.998", pattern_bytes(20, 9)},
-                                     {"image.999", pattern_bytes(30, 10)}};
+    std::vector<Segment> segments = {{"image.1000", pattern_bytes(30, 8)},
+                                     {"image.998", pattern_bytes(30, 9)},
+                                     {"image.999", pattern_bytes(20, 10)}};
     lay_out(dir, segments);
     RunResult run = run_segmatch({"-m", dir + "/image.*"});
     std::string warning = width_warning(dir + "/image.1000", dir + "/image.998");

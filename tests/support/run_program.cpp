@@ -38,6 +38,11 @@ std::vector<std::string> command_words(const std::vector<std::string>& args) {
         rlimit limit{static_cast<rlim_t>(options.open_files_limit), static_cast<rlim_t>(options.open_files_limit)};
         if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(127);
     }
+    if (options.file_size_limit >= 0) {
+        rlimit limit{static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
+        // Ignored, the signal leaves the failed write to say so (EFBIG).
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) _exit(127);
+    }
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(127);
     for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
     if (testing_windows_build()) setenv("WINEDEBUG", "-all", 1);

@@ -20,6 +20,10 @@ struct RunOptions {
     std::string stdin_text;                   // "" means stdin is /dev/null
     std::vector<int> closed_descriptors;      // standard descriptors closed at the start (its capture stays "")
     int open_files_limit = 0;                 // the child's limit of open descriptors; 0 keeps the test's own
+    // The child's largest file in bytes: a write to a file past it fails, as
+    // on a full disk (POSIX builds only: Wine writes files of its own). -1
+    // keeps the test's own.
+    long long file_size_limit = -1;
 };
 
 RunResult run_segmatch(const std::vector<std::string>& args, const RunOptions& options = {});

@@ -1,5 +1,7 @@
-// The numbering of merge segments: which names are odd, which numbers are
-// skipped, when a hash log is longer than the image, and the verdict line.
+// The numbering and sizes of merge segments: which names are odd, which
+// numbers are skipped, which sizes do not fit one image, which numbered
+// files lie beside a lone segment, when a hash log is longer than the
+// image, and the verdict line.
 #include "jobs/segment_numbering.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "jobs/segment_sizes.h"
 #include "jobs/verdict.h"
 #include "tests/support/reference.h"
 #include "verify/log_file.h"
@@ -73,6 +76,84 @@ TEST(SegmentNumbering, WarningsForEachListing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(numbering_warnings(listed(c.names)), c.warnings);
+    }
+}
+
+// Sizes in the order the segments are read, as image.001, image.002, ...
+std::vector<ListedSegment> sized(const std::vector<std::uint64_t>& sizes) {
+    std::vector<ListedSegment> segments;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "image.%03zu", i + 1);
+        segments.push_back({name, name + 5, sizes[i]});
+    }
+    return segments;
+}
+
+std::string holds(const std::string& name, const std::string& rest) { return "WARNING: " + name + " holds " + rest; }
+
+TEST(SegmentSizes, WarningsForEachSetOfSizes) {
+    const std::uint64_t M = 5242880;
+    const struct {
+        const char* what;
+        std::vector<std::uint64_t> sizes;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"a whole image", {M, M, M, 300}, {}},
+        {"the last as long as the others", {M, M, M}, {}},
+        {"one segment", {7}, {}},
+        {"two segments: the first sets the size", {1000, M}, {}},
+        {"an empty last segment", {M, M, 0}, {}},
+        {"one cut short", {M, 1000000, M, 300},
+         {holds("image.002", "1,000,000 bytes, the segments before and after it 5,242,880")}},
+        {"one too long", {M, M + 1, M, M}, {holds("image.002", "5,242,881 bytes, the segments before and after it 5,242,880")}},
+        {"the first cut short", {1000000, M, M, 300}, {holds("image.001", "1,000,000 bytes, the segment after it 5,242,880")}},
+        {"neighbours of different sizes", {M, M, 1000000, 2000, 300},
+         {holds("image.003", "1,000,000 bytes, the segment before it 5,242,880 and the one after it 2,000"),
+          holds("image.004", "2,000 bytes, the segment before it 1,000,000 and the one after it 300")}},
+        {"one byte", {M, 1, M, 300}, {holds("image.002", "1 byte, the segments before and after it 5,242,880")}},
+        {"an empty one", {M, M, 0, M, 300}, {"WARNING: image.003 is empty"}},
+        {"empty ones do not set the size", {0, 0, M, M}, {"WARNING: image.001 is empty", "WARNING: image.002 is empty"}},
+        {"a tie goes to the larger size", {1000, M, 1000, M, 300},
+         {holds("image.001", "1,000 bytes, the segment after it 5,242,880"),
+          holds("image.003", "1,000 bytes, the segments before and after it 5,242,880")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(size_warnings(sized(c.sizes)), c.warnings);
+    }
+    ListedSegment odd_name{"image\n.001", ".001", 5};
+    EXPECT_EQ(size_warnings({odd_name, {"image.002", ".002", 9}, {"image.003", ".003", 1}}),
+              std::vector<std::string>{holds("image\\n.001", "5 bytes, the segment after it 9")});
+}
+
+TEST(SegmentNumbering, LoneSegmentAndTheFilesBesideIt) {
+    const ListedSegment first{"image.001", ".001", 10};
+    const std::string alone = "WARNING: the pattern matched image.001 alone; ";
+    const struct {
+        const char* what;
+        ListedSegment matched;
+        std::vector<std::string> neighbours;
+        std::string warning;
+    } cases[] = {
+        {"nothing beside it", first, {"image.001"}, ""},
+        {"one beside it", first, {"image.001", "image.002"}, alone + "image.002 lies beside it: give image.* to hash both"},
+        {"two beside it", first, {"image.003", "image.001", "image.002"},
+         alone + "image.002 and image.003 lie beside it: give image.* to hash them all"},
+        {"several, in order", first, {"image.004", "image.002", "image.log", "image.003", "image.001"},
+         alone + "image.002 ... image.004 lie beside it: give image.* to hash them all"},
+        {"other widths and other names are not its kind", first,
+         {"image.0002", "image.02", "image.log", "image.x.002", "other.002"}, ""},
+        {"a listing that ignores letter case", first, {"IMAGE.002"},
+         alone + "IMAGE.002 lies beside it: give image.* to hash both"},
+        {"the matched name not numbered", {"image.log", ".log", 10}, {"image.001", "image.002"}, ""},
+        {"a later segment alone", {"image.003", ".003", 10}, {"image.001", "image.002", "image.003"},
+         "WARNING: the pattern matched image.003 alone; image.001 and image.002 lie beside it: give image.* to hash "
+         "them all"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(lone_segment_warning(c.matched, c.neighbours), c.warning);
     }
 }
 
