@@ -105,8 +105,8 @@ void sha1_blocks_portable(std::uint32_t chain[5], const std::uint8_t* data, std:
 void sha256_blocks_portable(std::uint32_t chain[8], const std::uint8_t* data, std::size_t blocks);
 void sha512_blocks_portable(std::uint64_t chain[8], const std::uint8_t* data, std::size_t blocks);
 std::uint32_t crc32_portable(std::uint32_t value, const std::uint8_t* data, std::size_t length);
-// md5_pairs.cpp (MD5 steps interleaved with the other chain's rounds) and
-// sha384_512.cpp (one schedule, two chains' rounds interleaved).
+// md5_joint.cpp (MD5 steps interleaved with the other chain's rounds) and
+// sha512_joint.cpp (one schedule, two chains' rounds interleaved).
 void md5_sha1_blocks_portable(std::uint32_t md5[4], std::uint32_t sha1[5], const std::uint8_t* data,
                               std::size_t blocks);
 void md5_sha256_blocks_portable(std::uint32_t md5[4], std::uint32_t sha256[8], const std::uint8_t* data,
@@ -133,7 +133,7 @@ void sha512_blocks_avx512(std::uint64_t chain[8], const std::uint8_t* data, std:
 std::uint32_t crc32_pclmul(std::uint32_t value, const std::uint8_t* data, std::size_t length);
 std::uint32_t crc32_vpclmul_avx2(std::uint32_t value, const std::uint8_t* data, std::size_t length);
 std::uint32_t crc32_vpclmul_avx512(std::uint32_t value, const std::uint8_t* data, std::size_t length);
-// md5_pairs_x86.cpp: MD5 steps in scalar registers interleaved with SHA-1 or
+// md5_joint_x86.cpp: MD5 steps in scalar registers interleaved with SHA-1 or
 // SHA-256 on the SHA extensions (needs SHA, SSSE3, SSE4.1).
 void md5_sha1_blocks_sha_ni(std::uint32_t md5[4], std::uint32_t sha1[5], const std::uint8_t* data,
                             std::size_t blocks);
@@ -141,12 +141,12 @@ void md5_sha256_blocks_sha_ni(std::uint32_t md5[4], std::uint32_t sha256[8], con
                               std::size_t blocks);
 void md5x2_sha1_blocks_sha_ni(std::uint32_t first[4], std::uint32_t second[4], std::uint32_t sha1[5],
                               const std::uint8_t* data, std::size_t blocks);
-// sha384_512.cpp: the AVX2 single-chain kernel once per chain, which beats
+// sha512_joint.cpp: the AVX2 single-chain kernel once per chain, which beats
 // two chains interleaved in scalar registers (sixteen working variables do
 // not fit in them).
 void sha384_512_blocks_avx2(std::uint64_t sha384[8], std::uint64_t sha512[8], const std::uint8_t* data,
                             std::size_t blocks);
-// sha384_512_x86_avx512.cpp: both chains in the lanes of AVX-512 (F, VL)
+// sha512_joint_x86_avx512.cpp: both chains in the lanes of AVX-512 (F, VL)
 // registers, the schedule in scalar registers with BMI2 rotates.
 void sha384_512_blocks_avx512(std::uint64_t sha384[8], std::uint64_t sha512[8], const std::uint8_t* data,
                               std::size_t blocks);

@@ -2,7 +2,7 @@
 // same 128-byte blocks. The message schedule depends on the block alone, so
 // it is computed once for both; the rounds of the two chains interleave, so
 // that one core runs them side by side. Shared by the kernels in
-// sha384_512.cpp (portable) and sha384_512_x86_avx512.cpp, each of which defines
+// sha512_joint.cpp (portable) and sha512_joint_x86_avx512.cpp, each of which defines
 // SHA512_PAIR_TARGET (empty, or its target attribute, given to every
 // function here) before including this.
 #pragma once

@@ -1,6 +1,6 @@
 // MD5 beside SHA-1 or SHA-256 over the same blocks, on x86 with the SHA
 // extensions. The SHA instructions run on other execution units than the
-// scalar MD5 steps among which md5_stitch.h spreads them, so the pair costs
+// scalar MD5 steps among which md5_joint_rounds.h spreads them, so the pair costs
 // little more than MD5 alone. Needs SHA, SSSE3 and SSE4.1, which the
 // dispatcher checks.
 #if defined(__x86_64__)
@@ -10,7 +10,7 @@
 #include "digest/sha256_x86_rounds.h"
 
 #define MD5_STITCH_TARGET SHA_NI_TARGET
-#include "digest/md5_stitch.h"
+#include "digest/md5_joint_rounds.h"
 
 SHA_NI_TARGET void md5_sha1_blocks_sha_ni(std::uint32_t md5[4], std::uint32_t sha1[5], const std::uint8_t* data,
                                           std::size_t blocks) {

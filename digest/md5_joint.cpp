@@ -1,9 +1,9 @@
 // The portable kernels that run MD5 beside a second chain over the same
-// blocks, interleaved step by step (md5_stitch.h says why that pays).
+// blocks, interleaved step by step (md5_joint_rounds.h says why that pays).
 #include "digest/dispatch.h"
 
 #define MD5_STITCH_TARGET
-#include "digest/md5_stitch.h"
+#include "digest/md5_joint_rounds.h"
 #include "digest/sha_scalar_rounds.h"
 
 void md5x2_blocks_portable(std::uint32_t first[4], std::uint32_t second[4], const std::uint8_t* data,

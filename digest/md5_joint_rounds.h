@@ -7,7 +7,7 @@
 // Sha256Lanes on the SHA extensions, or the scalar ones of
 // sha_scalar_rounds.h.
 //
-// Included by md5_pairs.cpp and md5_pairs_x86.cpp, each of which first
+// Included by md5_joint.cpp and md5_joint_x86.cpp, each of which first
 // defines MD5_STITCH_TARGET (empty, or its target attribute, given to every
 // function here).
 #pragma once

@@ -10,7 +10,7 @@
 
 #define SHA512_PAIR_TARGET __attribute__((target("avx512f,avx512vl,bmi,bmi2")))
 #include "digest/dispatch.h"
-#include "digest/sha512_pair.h"
+#include "digest/sha512_joint_rounds.h"
 
 namespace {
 

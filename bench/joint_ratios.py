@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""Ratios of the several-chain kernels (bench/pairs_bench.cpp) to the work done
+"""Ratios of the several-chain kernels (bench/joint_bench.cpp) to the work done
 one digest at a time, from one run of engine_bench in JSON:
 
   build-bench/bench/engine_bench --benchmark_filter='^(md5|sha1|sha256|sha512)/|\\+|^md5x2' \\
       --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \\
       --benchmark_format=json > pairs.json
-  bench/pair_ratios.py pairs.json
+  bench/joint_ratios.py pairs.json
 
 Each work's row is its fastest kernel (the one the dispatcher chooses);
 "alone" the fastest kernel of the slowest single digest in it (MD5, or SHA-512
@@ -68,5 +68,5 @@ def main(path):
 
 if __name__ == "__main__":
     if len(sys.argv) != 2:
-        sys.exit("usage: pair_ratios.py ENGINE_BENCH.json")
+        sys.exit("usage: joint_ratios.py ENGINE_BENCH.json")
     main(sys.argv[1])

@@ -3,7 +3,7 @@
 #include "digest/dispatch.h"
 
 #define SHA512_PAIR_TARGET
-#include "digest/sha512_pair.h"
+#include "digest/sha512_joint_rounds.h"
 
 void sha384_512_blocks_portable(std::uint64_t sha384[8], std::uint64_t sha512[8], const std::uint8_t* data,
                                 std::size_t blocks) {
