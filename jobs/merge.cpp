@@ -220,7 +220,7 @@ bool read_by_name(const HashLog& log) { return log.summary().kind == LogKind::kC
 
 }  // namespace
 
-int merge_segments(const RunSettings& settings, RunOutput& out, HashLog* log) {
+int merge_segments(const RunSettings& settings, RunOutput& out, HashLog* log, const StreamSetup& setup) {
     MergeProgress progress;
     if (log && (log->load() == HashLog::Load::kTooLarge || log->load() == HashLog::Load::kCharacterDevice)) {
         progress.refused_log = settings.verify_path;
@@ -260,7 +260,7 @@ int merge_segments(const RunSettings& settings, RunOutput& out, HashLog* log) {
     }
     DigestChoice choice = digest_choice(settings, true);
     choice.windows = (windows && windows->has_windows()) || (by_name && by_name->needs_windows());
-    StreamFeeder feeder(choice, &live);
+    StreamFeeder feeder(choice, setup.threads, &live);
     progress.order_warnings = order_warnings(files, progress.shared_extension);
     // Only the numbered pipe log counts its lines as segments.
     progress.order_warnings +=
@@ -276,7 +276,7 @@ int merge_segments(const RunSettings& settings, RunOutput& out, HashLog* log) {
         platform::DirEntry entry = segment_entry(files[index]);
         std::fprintf(out.status, "\n File: %15s  %14s", escaped_name(entry.name).c_str(),
                      count_text(static_cast<std::int64_t>(entry.size)).c_str());
-        Input input = open_input(segment.path);
+        Input input = open_input(segment.path, setup.faults);
         if (!input.is_open()) {
             report_unopened_segment(out, segment.path);
             progress.unopened_path = segment.path;
