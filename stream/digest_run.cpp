@@ -42,11 +42,11 @@ void DigestRun::feed(Engine engine, const std::uint8_t* chunk, std::uint32_t len
     case Engine::kSha384: sha384_stream(sha384_, kSha2Add, data, length); return;
     case Engine::kSha512: sha512_stream(sha512_, kSha2Add, data, length); return;
     case Engine::kWindow: feed_window(chunk, length, step); return;
-    case Engine::kMd5Sha1: md5_sha1_update(whole_md5_, sha1_, chunk, length); return;
-    case Engine::kMd5Sha256: md5_sha256_update(whole_md5_, sha256_, chunk, length); return;
-    case Engine::kMd5x2: md5x2_update(whole_md5_, segment_md5_, chunk, length); return;
-    case Engine::kMd5x2Sha1: md5x2_sha1_update(whole_md5_, segment_md5_, sha1_, chunk, length); return;
-    case Engine::kSha384And512: sha384_512_update(sha384_, sha512_, chunk, length); return;
+    case Engine::kJointMd5Sha1: joint_md5_sha1_update(whole_md5_, sha1_, chunk, length); return;
+    case Engine::kJointMd5Sha256: joint_md5_sha256_update(whole_md5_, sha256_, chunk, length); return;
+    case Engine::kJointMd5Md5: joint_md5_md5_update(whole_md5_, segment_md5_, chunk, length); return;
+    case Engine::kJointMd5Md5Sha1: joint_md5_md5_sha1_update(whole_md5_, segment_md5_, sha1_, chunk, length); return;
+    case Engine::kJointSha384Sha512: joint_sha384_sha512_update(sha384_, sha512_, chunk, length); return;
     }
 }
 

@@ -15,12 +15,12 @@
 // one digest, or several digests in one kernel pass (digest/joint_update.h).
 enum class Engine : std::uint8_t {
     kCrc, kWholeMd5, kSegmentMd5, kSha1, kSha256, kSha384, kSha512,
-    kWindow,        // the digest of each of the hash log's windows in turn
-    kMd5Sha1,       // the whole stream's MD5 and SHA-1
-    kMd5Sha256,     // the whole stream's MD5 and SHA-256
-    kMd5x2,         // the whole stream's and the segment's MD5
-    kMd5x2Sha1,     // both MD5s and SHA-1
-    kSha384And512,
+    kWindow,             // the digest of each of the hash log's windows in turn
+    kJointMd5Sha1,       // the whole stream's MD5 and SHA-1
+    kJointMd5Sha256,     // the whole stream's MD5 and SHA-256
+    kJointMd5Md5,        // the whole stream's and the segment's MD5
+    kJointMd5Md5Sha1,    // both MD5s and SHA-1
+    kJointSha384Sha512,  // the whole stream's SHA-384 and SHA-512
 };
 
 // Whether feeding `engine` feeds the digest of the single engine `digest`.

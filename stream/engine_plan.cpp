@@ -24,11 +24,12 @@ constexpr EngineDigests kEngines[] = {
     {Engine::kSha384, digest_bit(Engine::kSha384)},
     {Engine::kSha512, digest_bit(Engine::kSha512)},
     {Engine::kWindow, digest_bit(Engine::kWindow)},
-    {Engine::kMd5Sha1, digest_bit(Engine::kWholeMd5) | digest_bit(Engine::kSha1)},
-    {Engine::kMd5Sha256, digest_bit(Engine::kWholeMd5) | digest_bit(Engine::kSha256)},
-    {Engine::kMd5x2, digest_bit(Engine::kWholeMd5) | digest_bit(Engine::kSegmentMd5)},
-    {Engine::kMd5x2Sha1, digest_bit(Engine::kWholeMd5) | digest_bit(Engine::kSegmentMd5) | digest_bit(Engine::kSha1)},
-    {Engine::kSha384And512, digest_bit(Engine::kSha384) | digest_bit(Engine::kSha512)},
+    {Engine::kJointMd5Sha1, digest_bit(Engine::kWholeMd5) | digest_bit(Engine::kSha1)},
+    {Engine::kJointMd5Sha256, digest_bit(Engine::kWholeMd5) | digest_bit(Engine::kSha256)},
+    {Engine::kJointMd5Md5, digest_bit(Engine::kWholeMd5) | digest_bit(Engine::kSegmentMd5)},
+    {Engine::kJointMd5Md5Sha1,
+     digest_bit(Engine::kWholeMd5) | digest_bit(Engine::kSegmentMd5) | digest_bit(Engine::kSha1)},
+    {Engine::kJointSha384Sha512, digest_bit(Engine::kSha384) | digest_bit(Engine::kSha512)},
 };
 
 DigestSet digests_of(Engine engine) {
@@ -60,11 +61,11 @@ double cost_of(Engine engine, const DigestKernels& kernels) {
     case Engine::kSha512: return kernels.sha512.cost;
     // Windows are digested with MD5 wherever the log gives it.
     case Engine::kWindow: return kernels.md5.cost;
-    case Engine::kMd5Sha1: return kernels.md5_sha1.cost;
-    case Engine::kMd5Sha256: return kernels.md5_sha256.cost;
-    case Engine::kMd5x2: return kernels.md5x2.cost;
-    case Engine::kMd5x2Sha1: return kernels.md5x2_sha1.cost;
-    case Engine::kSha384And512: return kernels.sha384_512.cost;
+    case Engine::kJointMd5Sha1: return kernels.joint_md5_sha1.cost;
+    case Engine::kJointMd5Sha256: return kernels.joint_md5_sha256.cost;
+    case Engine::kJointMd5Md5: return kernels.joint_md5_md5.cost;
+    case Engine::kJointMd5Md5Sha1: return kernels.joint_md5_md5_sha1.cost;
+    case Engine::kJointSha384Sha512: return kernels.joint_sha384_sha512.cost;
     }
     return 0;
 }
