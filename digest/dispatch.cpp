@@ -231,6 +231,18 @@ std::span<const Kernel<JointSha384Sha512Blocks>> joint_sha384_sha512_kernels() {
     return kernels;
 }
 
+double DigestKernels::cost_of(HashAlgorithm algorithm) const {
+    switch (algorithm) {
+    case HashAlgorithm::kCrc32: return crc32.cost;
+    case HashAlgorithm::kMd5: return md5.cost;
+    case HashAlgorithm::kSha1: return sha1.cost;
+    case HashAlgorithm::kSha256: return sha256.cost;
+    case HashAlgorithm::kSha384:
+    case HashAlgorithm::kSha512: return sha512.cost;
+    }
+    return 0;
+}
+
 ScopedKernels::ScopedKernels(const DigestKernels& pinned) : saved_(kernel_slots()) {
     kernel_slots() = pinned;
 }

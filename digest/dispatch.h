@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <span>
 
+#include "digest/algorithms.h"
+
 // Compress `blocks` consecutive 64-byte blocks at `data` into `chain`. The
 // array bounds are documentation only: the three are one C++ type.
 using Md5Blocks = void (*)(std::uint32_t chain[4], const std::uint8_t* data, std::size_t blocks);
@@ -66,6 +68,9 @@ struct DigestKernels {
     Kernel<JointMd5Md5Blocks> joint_md5_md5;
     Kernel<JointMd5Md5Sha1Blocks> joint_md5_md5_sha1;
     Kernel<JointSha384Sha512Blocks> joint_sha384_sha512;
+
+    // The cost of the single-chain kernel that computes `algorithm`.
+    double cost_of(HashAlgorithm algorithm) const;
 };
 
 // The kernels the engines call. Chosen on the first call (thread-safe).

@@ -92,7 +92,8 @@ protected:
 
     void select_all_digests() {
         settings.crc_on = 1;
-        settings.sha2_select = kSha256Bit | kSha384Bit | kSha512Bit;
+        settings.sha2_select =
+            sha2_bit(HashAlgorithm::kSha256) | sha2_bit(HashAlgorithm::kSha384) | sha2_bit(HashAlgorithm::kSha512);
     }
 
     void verify_against(const std::string& log) {
