@@ -261,7 +261,9 @@ TEST_F(JobsOnThreads, MergeAgainstSmallWindowsWithSomeBad) {
     settings.pattern_path = dir + "/disk.*";
     JobOutput plain = expect_same_output_on_every_plan(merge());
 
-    EXPECT_EQ(plain.exit_status, kExitSuccess);
+    // Segments of edgy sizes are no image an imaging tool cuts: each is
+    // warned about, which fails the run.
+    EXPECT_EQ(plain.exit_status, kExitIncomplete);
     EXPECT_EQ(count_of(plain.report, ": window "), bad);
     EXPECT_EQ(count_of(plain.batch, "sectgrab"), bad);
     EXPECT_NE(plain.report.find("\nTOTAL MD5 MATCHES HASHLOG\n"), std::string::npos) << plain.report;

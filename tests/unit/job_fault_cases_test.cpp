@@ -41,7 +41,7 @@ std::vector<std::uint8_t> head(const std::vector<std::uint8_t>& data, std::size_
 using MergeReadErrors = CapturedStreams;
 
 TEST_F(MergeReadErrors, FirstMiddleAndLastChunkOfTheirSegments) {
-    const std::vector<std::uint8_t> segments[] = {pattern_bytes(100000, 21), pattern_bytes(200000, 22),
+    const std::vector<std::uint8_t> segments[] = {pattern_bytes(200000, 21), pattern_bytes(200000, 22),
                                                   pattern_bytes(150000, 23)};
     const struct {
         int segment;          // 0-based
@@ -130,7 +130,7 @@ TEST_F(VanishingInputs, PerFileReportsEveryMatchDeletedAfterTheListing) {
 
 TEST_F(VanishingInputs, MergeStopsAtASegmentDeletedAfterTheListing) {
     auto one = add_file("img.001", 700, 34);
-    add_file("img.002", 800, 35);
+    add_file("img.002", 700, 35);
     add_file("img.003", 900, 36);
     const std::string doomed = dir + "/img.002";
     setup.faults = {[&](const std::string& path) {

@@ -101,7 +101,7 @@ std::string final_lines(const std::vector<std::uint8_t>& stream) {
 
 TEST_F(JobFaults, MergeStopsAtASegmentThatCannotBeOpenedAndSaysSo) {
     auto one = add_file("img.001", 700, 5);
-    add_file("img.002", 800, 6);
+    add_file("img.002", 700, 6);
     add_file("img.003", 900, 7);
     setup.faults = {[&](const std::string& path) { return path == dir + "/img.002"; }, nullptr};
     settings.pattern_path = dir + "/img.*";
@@ -115,7 +115,7 @@ TEST_F(JobFaults, MergeStopsAtASegmentThatCannotBeOpenedAndSaysSo) {
               "\n   There are 3 files to process\n"
               "\n            File Name:       Size:        Process time\n"
               "\n File:         img.001             700" + kMaskedStart + kMaskedElapsed + "   2 files remain"
-              "\n File:         img.002             800\nCan't open " + dir + "/img.002\n"
+              "\n File:         img.002             700\nCan't open " + dir + "/img.002\n"
               "\b\b                 \n\n");
 }
 
@@ -145,7 +145,7 @@ TEST_F(JobFaults, MergeGoesOnAfterAReadErrorAndMarksTheFinalDigestsPartial) {
 }
 
 TEST_F(JobFaults, MergeMarksASegmentThatChangedWhileReadAndTheFinalDigestsPartial) {
-    auto one = add_file("img.001", 70000, 12);
+    auto one = add_file("img.001", 150000, 12);
     auto two = add_file("img.002", 150000, 13);
     auto three = add_file("img.003", 100, 14);
     const std::string moving = dir + "/img.002";
@@ -224,7 +224,7 @@ TEST_F(InterruptedRun, PerFileReportHoldsEveryFinishedBlock) {
 
 TEST_F(InterruptedRun, MergeReportHoldsEverySegmentLine) {
     auto one = add_file("img.001", 100000, 18);
-    auto two = add_file("img.002", 800, 19);
+    auto two = add_file("img.002", 100000, 19);
     add_file("img.003", 900, 20);
     record_opens();
     settings.pattern_path = dir + "/img.*";
