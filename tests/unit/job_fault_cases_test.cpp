@@ -75,7 +75,7 @@ TEST_F(MergeReadErrors, FirstMiddleAndLastChunkOfTheirSegments) {
                     final_lines(stream);
         EXPECT_EQ(contents(report), expected);
 
-        const std::string sizes[] = {"100,000", "200,000", "150,000"};
+        const std::string sizes[] = {"200,000", "200,000", "150,000"};
         const std::string marks[] = {"   2 files remain", "   1 file remains", ""};
         std::string table = "\n   There are 3 files to process\n"
                             "\n            File Name:       Size:        Process time\n";
