@@ -27,7 +27,7 @@ WindowCheck::WindowCheck(HashLog& log, const RecoveryRequest& recovery,
     : reader_(log.read_again()),
       has_windows_(gives_windows(log.summary().kind)),
       marks_segments_(!totals_only(log.summary())),
-      matcher_(reader_, !marks_segments_, recovery),
+      matcher_(reader_, !marks_segments_, recovery, segment_paths),
       paths_(segment_paths),
       out_(out),
       live_(live),
@@ -50,6 +50,8 @@ WindowCuts::Cut WindowCheck::next_chunk(std::uint64_t offset) {
     cut.step.feed = plan.feed;
     cut.step.algorithm = plan.algorithm;
     cut.finish_at_limit = plan.finish_at_limit;
+    cut.peek_at_limit = plan.peek_at_limit;
+    if (matcher_.findings_waiting()) write_news();
     return cut;
 }
 
@@ -62,20 +64,17 @@ SegmentMatch WindowCheck::end_segment(StreamFeeder& feeder, const Md5Text& md5, 
     md5s_.push_back(md5);
     bool finish_now = matcher_.end_segment(feeder.stream_bytes(), md5.data());
     for (const std::string& digest : feeder.window_digests(finish_now)) matcher_.take_digest(digest);
-    if (last) matcher_.end_stream(feeder.stream_bytes());
-    SegmentMatch own = SegmentMatch::kMatch;
-    for (const SegmentMark& mark : write_news()) {
-        if (mark.segment + 1 == md5s_.size()) own = mark.match;
-    }
-    return own;
+    if (last) end_stream(feeder.stream_bytes());
+    write_news();
+    return verdicts_[md5s_.size() - 1].value_or(SegmentMatch::kMatch);
 }
 
 void WindowCheck::end_stream(std::uint64_t offset) {
-    matcher_.end_stream(offset);
+    while (!matcher_.end_stream(offset)) write_news();
     write_news();
 }
 
-std::vector<SegmentMark> WindowCheck::write_news() {
+void WindowCheck::write_news() {
     std::string text;
     for (const WindowFinding& finding : matcher_.take_findings()) {
         text += window_line(paths_[finding.segment], finding);
@@ -85,10 +84,9 @@ std::vector<SegmentMark> WindowCheck::write_news() {
         verdicts_[mark.segment] = mark.match;  // a later mark overrules an earlier one
         text += segment_mark_line(paths_[mark.segment], md5s_[mark.segment].data(), mark.match);
     }
-    if (text.empty()) return marks;
+    if (text.empty()) return;
     if (live_) live_->hide();
     write_report(out_, text);
-    return marks;
 }
 
 std::string WindowCheck::segment_list_lines(const std::vector<std::string>& names) {

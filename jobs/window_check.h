@@ -63,8 +63,8 @@ public:
     void windows_finished(const std::vector<std::string>& digests) override;
 
 private:
-    // Writes what was found and the verdicts that settled; returns those.
-    std::vector<SegmentMark> write_news();
+    // Writes what was found and the verdicts that settled.
+    void write_news();
 
     HashLogReader& reader_;
     bool has_windows_;

@@ -73,6 +73,11 @@ void DigestRun::feed_window(const std::uint8_t* chunk, std::uint32_t length, con
         case HashAlgorithm::kSha512: sha512_stream(window_.sha512, kSha2Add, data, length); break;
         }
     }
+    if (step.peek) {
+        WindowState going_on = window_;
+        window_digests_.push_back(finish_window());
+        window_ = going_on;
+    }
     if (step.finish) window_digests_.push_back(finish_window());
 }
 

@@ -16,7 +16,7 @@ struct LineFacts {
     enum class Says : std::uint8_t {
         kNothing,    // a line the format knows and that carries nothing to check (banner, blank)
         kUnknown,    // not a line of this format
-        kWindow,     // begin, end, algorithm, hash
+        kWindow,     // begin, end, two_ends, algorithm, hash; name where the line gives one
         kTotal,      // algorithm, hash
         kNamedFile,  // name; algorithm and hash where the line gives one
         kLength,     // length: the image's length in bytes
@@ -24,6 +24,7 @@ struct LineFacts {
     Says says = Says::kNothing;
     Place begin;
     Place end;
+    bool two_ends = false;  // as Window::two_ends
     HashAlgorithm algorithm = HashAlgorithm::kMd5;
     std::string_view hash;
     std::string_view name;
@@ -39,6 +40,8 @@ class LogFormat {
 public:
     virtual ~LogFormat() = default;
     virtual LineFacts read(std::string_view line) = 0;
+    // Adds what the lines read so far tell of the whole log's layout.
+    virtual void learn(LogLayout&) const {}
 };
 
 // Whether a line marks the log as one of this format's, on its own.
@@ -52,7 +55,8 @@ bool looks_checksum_list(std::string_view line);
 
 std::unique_ptr<LogFormat> make_pipe_format();
 std::unique_ptr<LogFormat> make_dcfldd_format();
-std::unique_ptr<LogFormat> make_dc3dd_format();
+// `layout`: what a first reading learnt, when this one is the second.
+std::unique_ptr<LogFormat> make_dc3dd_format(const LogLayout& layout);
 std::unique_ptr<LogFormat> make_ftk_imager_format();
 std::unique_ptr<LogFormat> make_guymager_format();
 std::unique_ptr<LogFormat> make_checksum_list_format();
