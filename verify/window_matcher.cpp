@@ -220,6 +220,7 @@ bool WindowMatcher::may_reuse(const Tracked& window) const {
 
 bool WindowMatcher::end_segment(std::uint64_t offset, const std::string& segment_md5) {
     reach(offset);
+    take_faulty(offset);
     Segment& segment = segments_.back();
     segment.end = offset;
     segment.ended = true;
@@ -326,6 +327,7 @@ void WindowMatcher::close_stream(std::uint64_t offset) {
     if (open_) {
         open_ = false;
         const Tracked& window = current_;
+        if (window.begin < offset) covered_to_ = std::max(covered_to_, offset);
         if (window.begin >= offset) {
             // Started where the stream turned out to end: none of it was read.
             count_beyond(window.position, window.begin_place, window.end_place, offset);
