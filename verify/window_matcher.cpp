@@ -74,9 +74,9 @@ ChunkPlan WindowMatcher::plan(std::uint64_t offset) {
     return plan;
 }
 
-// A window as the matcher keeps it, checked with MD5 where the log gives
-// MD5; one the log names by a segment's file is that segment.
-WindowMatcher::Tracked WindowMatcher::track(const Window& window, std::uint64_t position) const {
+// Where a window lies: one the log names by a segment's file is that
+// segment.
+WindowMatcher::Tracked WindowMatcher::placed(const Window& window, std::uint64_t position) const {
     Tracked tracked;
     tracked.position = position;
     tracked.begin_place = window.begin;
@@ -86,6 +86,13 @@ WindowMatcher::Tracked WindowMatcher::track(const Window& window, std::uint64_t 
         auto named = segment_named_.find(folded_base_name(window.name));
         if (named != segment_named_.end()) tracked.segment = named->second;
     }
+    return tracked;
+}
+
+// A window as the matcher keeps it to check it: with MD5 where the log
+// gives MD5.
+WindowMatcher::Tracked WindowMatcher::track(const Window& window, std::uint64_t position) const {
+    Tracked tracked = placed(window, position);
     for (HashAlgorithm algorithm : kPreferred) {
         if (window.hash(algorithm).empty()) continue;
         tracked.algorithm = algorithm;
@@ -299,7 +306,7 @@ bool WindowMatcher::end_stream(std::uint64_t offset) {
         }
         ++pulled_;
         if (window_.fault == WindowFault::kNone) {
-            say_unreached(track(window_, pulled_), offset);
+            say_unreached(placed(window_, pulled_), offset);
         } else if (window_.begin.least < offset) {
             not_checked(pulled_, window_.begin.least, window_.end.most, problem_of(window_.fault));
         } else {

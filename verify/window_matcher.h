@@ -152,6 +152,7 @@ private:
     // Where the stream at an offset stands against a window's begin.
     enum class Reach : std::uint8_t { kAhead, kHere, kPassed };
 
+    Tracked placed(const Window& window, std::uint64_t position) const;
     Tracked track(const Window& window, std::uint64_t position) const;
     Reach begin_reached(const Tracked& window, std::uint64_t offset) const;
     void pull(std::uint64_t offset);
