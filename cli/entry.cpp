@@ -8,12 +8,12 @@
 #include "cli/parser.h"
 #include "cli/run_header.h"
 #include "cli/usage.h"
-#include "digest/text.h"
 #include "jobs/escaped_name.h"
 #include "jobs/exit_status.h"
 #include "jobs/jobs.h"
+#include "jobs/report.h"
 #include "platform/platform.h"
-#include "verify/hashlog.h"
+#include "verify/log_file.h"
 
 namespace {
 
@@ -21,9 +21,7 @@ namespace {
 struct OpenFiles {
     std::unique_ptr<HashLog> log;  // read through, or refused (too large, a character device)
 
-    bool log_refused() const {
-        return log && (log->load() == HashLog::Load::kTooLarge || log->load() == HashLog::Load::kCharacterDevice);
-    }
+    bool log_refused() const { return log && log->refused(); }
 };
 
 // The report file replaces the one before it, which is created but receives
@@ -61,12 +59,9 @@ void open_hash_log(const std::string& path, OpenFiles& files, RunOutput& out) {
         files.log = std::make_unique<HashLog>(stream);
         std::fclose(stream);
     }
-    if (files.log->load() == HashLog::Load::kTooLarge) {
-        std::fprintf(out.status, "\nCan't read verify file %s: it is larger than %s bytes\n",
-                     escaped_name(path).c_str(), count_text(static_cast<std::int64_t>(files.log->size_bound())).c_str());
-    } else if (files.log->load() == HashLog::Load::kCharacterDevice) {
-        std::fprintf(out.status, "\nCan't read verify file %s: it is a character device\n",
-                     escaped_name(path).c_str());
+    if (files.log->refused()) {
+        std::fprintf(out.status, "\nCan't read verify file %s: it %s\n", escaped_name(path).c_str(),
+                     refusal_reason(*files.log).c_str());
     }
 }
 
@@ -127,8 +122,7 @@ int run_program(int argc, char** argv) {
     if (!open_named_files(line, files, out)) return finish_report(kExitRefused, out, line.settings.output_path);
     if (line.end) return finish_report(end_early(*line.end, out), out, line.settings.output_path);
 
-    RunSettings& settings = line.settings;
-    settings.verify_on = files.log && !files.log_refused();
+    const RunSettings& settings = line.settings;
     if (settings.header_on) write_run_header(argc, argv, out);
     int status = run_mode(settings, out, files.log.get());
     if (files.log_refused()) status = std::max(status, kExitIncomplete);

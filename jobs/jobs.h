@@ -15,6 +15,7 @@ int hash_matching_files(const RunSettings& settings, RunOutput& out);
 int hash_fill_stream(const RunSettings& settings, RunOutput& out);
 
 // Merge mode: the matching segments, sorted by extension, as one stream;
-// each segment checked against `log` when one is given (a log refused as
-// too large is said in the report, and fails the run).
+// each segment checked against `log`, the hash log that -v named, opened
+// (null when it could not be opened; one refused as too large is said in
+// the report, and fails the run).
 int merge_segments(const RunSettings& settings, RunOutput& out, HashLog* log);

@@ -161,13 +161,14 @@ std::string upper(std::string text) {
 }
 
 std::string hash_log_line(const LogSummary& summary) {
-    std::string line = "\nHash log: " + std::string(kind_name(summary.kind)) + ", ";
-    if (summary.kind == LogKind::kChecksumList) {
+    const LogKindRow& kind = log_kind(summary.kind);
+    std::string line = std::string("\nHash log: ") + kind.name + ", ";
+    if (kind.check == LogCheck::kByFileName) {
         line += counted(summary.files, "file");
     } else if (summary.windows == 0 && summary.totals) {
         line += "totals only";
     } else {
-        line += counted(summary.windows, summary.kind == LogKind::kDc3dd ? "piece" : "window");
+        line += counted(summary.windows, kind.window);
     }
     const char* separator = ", ";
     for (HashAlgorithm algorithm : kAlgorithms) {
@@ -177,6 +178,11 @@ std::string hash_log_line(const LogSummary& summary) {
         separator = " ";
     }
     return line + "\n";
+}
+
+std::string refusal_reason(const HashLog& log) {
+    if (log.load() == HashLog::Load::kCharacterDevice) return "is a character device";
+    return "is larger than " + count_text(static_cast<std::int64_t>(log.size_bound())) + " bytes";
 }
 
 std::string segment_mark_line(const std::string& path, const char* md5, SegmentMatch match) {

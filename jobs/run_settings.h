@@ -22,7 +22,7 @@ struct RunSettings {
     // modes, names and the hash log
     std::int32_t per_file_on = 0;
     std::int32_t merge_on = 0;
-    std::int32_t verify_on = 0;      // a hash log was named, and it opened
+    std::int32_t verify_on = 0;      // -v named a hash log (the mode gets it, opened, apart)
     std::string pattern_path;        // full path; may hold wildcards in its last component
     std::string verify_path;         // full path of the hash log
     std::string recovery_name;       // exactly as typed

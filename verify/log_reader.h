@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "verify/line_source.h"
+#include "verify/log_kinds.h"
 #include "verify/log_model.h"
 
 class LogFormat;
@@ -87,7 +88,7 @@ private:
     void read_end(Window& window, const Window* next);
 
     LineSource& source_;
-    LogKind kind_ = LogKind::kNumberedPipe;
+    LogKind kind_ = kDefaultLogKind;
     LogLayout given_;    // what a first reading learnt, on a second one
     LogLayout learnt_;   // what this reading has seen of the ends of pipe lines
     std::unique_ptr<LogFormat> format_;

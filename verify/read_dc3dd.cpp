@@ -152,8 +152,6 @@ bool sector_place(std::uint64_t sector, std::uint64_t sector_size, Place& place)
 
 class Dc3ddFormat : public LogFormat {
 public:
-    explicit Dc3ddFormat(const LogLayout& layout) : pieces_named_(layout.pieces_named) {}
-
     LineFacts read(std::string_view line) override {
         LineFacts facts;
         std::string_view text = trim(line);
@@ -176,6 +174,8 @@ public:
         }
         return facts;
     }
+
+    void know(const LogLayout& layout) override { pieces_named_ = layout.pieces_named; }
 
     void learn(LogLayout& layout) const override {
         layout.pieces_named = input_pieces_ > 0 && named_pieces_ == input_pieces_;
@@ -259,7 +259,7 @@ private:
         return true;
     }
 
-    const bool pieces_named_;
+    bool pieces_named_ = false;  // the output section's named pieces are the windows
     Section section_ = Section::kBanner;
     std::uint64_t sector_size_ = kDefaultSectorSize;
     bool window_pieces_chosen_ = false;
@@ -278,6 +278,4 @@ bool looks_dc3dd(std::string_view line) {
            (read_dc3dd_line(text, dc3dd) && dc3dd.shape != Dc3ddLine::Shape::kTotal);
 }
 
-std::unique_ptr<LogFormat> make_dc3dd_format(const LogLayout& layout) {
-    return std::make_unique<Dc3ddFormat>(layout);
-}
+std::unique_ptr<LogFormat> make_dc3dd_format() { return std::make_unique<Dc3ddFormat>(); }

@@ -5,6 +5,12 @@
 #include <cstdint>
 #include <string>
 
+// What -r asks for: a command for every segment that does not match.
+struct RecoveryRequest {
+    bool on = false;          // -r given
+    std::string batch_name;   // exactly as typed
+};
+
 // The sectors that hold bytes [begin, end), end > begin: the first and the
 // last, so that a range not on sector bounds is captured whole.
 struct SectorRange {

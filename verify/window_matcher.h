@@ -23,8 +23,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "verify/hashlog.h"
 #include "verify/log_model.h"
+#include "verify/recovery_batch.h"
 
 class HashLogReader;
 

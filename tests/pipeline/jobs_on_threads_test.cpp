@@ -14,12 +14,12 @@
 #include <iterator>
 #include <memory>
 #include <random>
-#include <regex>
 
 #include "jobs/exit_status.h"
 #include "stream/feeder.h"
 #include "jobs/jobs.h"
-#include "verify/hashlog.h"
+#include "verify/log_file.h"
+#include "tests/support/captured_text.h"
 #include "tests/support/reference.h"
 
 namespace {
@@ -41,24 +41,6 @@ const HashingThreads kThreadedPlans[] = {{2, 0}, {3, 1}, {7, 0}};
 
 std::string plan_name(const HashingThreads& plan) {
     return std::to_string(plan.threads) + " threads after " + std::to_string(plan.plain_chunks) + " chunks";
-}
-
-std::string contents(std::FILE* file) {
-    std::fflush(file);
-    std::rewind(file);
-    std::string text;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, file)) text.append(buffer, n);
-    return text;
-}
-
-std::string mask_clock(const std::string& status) {
-    static const std::regex kStart("    [A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}");
-    static const std::regex kElapsed("   [0-9]+ mins\\. [0-9]{2} secs\\.  ");
-    static const std::regex kSeconds("\n            [0-9]+ seconds \r");
-    std::string masked = std::regex_replace(status, kStart, "    <start>");
-    masked = std::regex_replace(masked, kElapsed, "   <elapsed>  ");
-    return std::regex_replace(masked, kSeconds, "\n            <seconds> \r");
 }
 
 std::size_t thread_count() {
@@ -131,7 +113,7 @@ protected:
         output.exit_status = job(out);
         EXPECT_EQ(thread_count(), threads_before) << "a worker outlived the job";
         output.report = contents(report);
-        output.status = mask_clock(contents(status));
+        output.status = mask_seconds(mask_clock(contents(status)));
         output.batch = read_text(dir + "/recover.bat");
         std::fclose(report);
         std::fclose(status);
@@ -343,7 +325,7 @@ TEST_F(JobsOnThreads, FillWithProgressLinesAndEveryDigest) {
     settings.fill_bytes = length;
     JobOutput plain = expect_same_output_on_every_plan([&](RunOutput& out) { return hash_fill_stream(settings, out); });
     EXPECT_EQ(plain.status, "\n    16,384,777 bytes of char 346: \n     6,488,064 \r    13,041,664 \r"
-                            "\n            <seconds> \r");
+                            "\n            N seconds \r");
     ReferenceDigests d = reference_digests_of(std::vector<std::uint8_t>(static_cast<std::size_t>(length), 0x5A));
     std::string head = "\n CRC:       " + d.crc32 + "\n MD5:       " + d.md5 + "\n SHA:       " + d.sha1;
     EXPECT_EQ(plain.report.substr(0, head.size()), head);

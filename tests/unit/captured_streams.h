@@ -11,6 +11,7 @@
 #include "jobs/exit_status.h"
 #include "stream/input.h"
 #include "jobs/run_settings.h"
+#include "tests/support/captured_text.h"
 #include "tests/support/reference.h"
 
 class CapturedStreams : public ::testing::Test {
@@ -37,15 +38,6 @@ protected:
         out = RunOutput{};
         std::fclose(report);
         std::fclose(status);
-    }
-
-    static std::string contents(std::FILE* file) {
-        std::fflush(file);
-        std::rewind(file);
-        std::string text;
-        char buffer[4096];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, file)) text.append(buffer, n);
-        return text;
     }
 
     std::string report_text() { return contents(report); }

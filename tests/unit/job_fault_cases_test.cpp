@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <map>
-#include <regex>
 
 #include "stream/input.h"
 #include "jobs/jobs.h"
@@ -31,12 +30,6 @@ std::string final_lines(const std::vector<std::uint8_t>& stream) {
     const ReferenceDigests& d = digests_of(stream);
     return "FINAL MD5" + std::string(21, ' ') + " |  " + d.md5 + "\nFINAL SHA" + std::string(21, ' ') +
            " |  " + d.sha1 + "\n";
-}
-
-std::string mask_clock(const std::string& status) {
-    static const std::regex kStart("    [A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}\b+");
-    static const std::regex kElapsed("   [0-9]+ mins\\. [0-9]{2} secs\\.  ");
-    return std::regex_replace(std::regex_replace(status, kStart, "<start>"), kElapsed, "<elapsed>");
 }
 
 std::vector<std::uint8_t> head(const std::vector<std::uint8_t>& data, std::size_t length) {
@@ -88,9 +81,9 @@ TEST_F(MergeReadErrors, FirstMiddleAndLastChunkOfTheirSegments) {
                             "\n            File Name:       Size:        Process time\n";
         for (int i = 0; i < 3; ++i) {
             table += "\n File:         " + names[i] + std::string(14 - sizes[i].size() + 2, ' ') + sizes[i] +
-                     "<start>";
+                     kMaskedStart;
             if (i == c.segment) table += "\nRead error in " + failing + " at byte " + std::to_string(c.offset) + "\n";
-            table += "<elapsed>" + marks[i];
+            table += kMaskedElapsed + marks[i];
         }
         EXPECT_EQ(mask_clock(contents(status)), table + "\b\b                 \n\n");
     }
@@ -155,7 +148,7 @@ TEST_F(VanishingInputs, MergeStopsAtASegmentDeletedAfterTheListing) {
     EXPECT_EQ(mask_clock(contents(status)),
               "\n   There are 3 files to process\n"
               "\n            File Name:       Size:        Process time\n"
-              "\n File:         img.001             700<start><elapsed>   2 files remain"
+              "\n File:         img.001             700" + kMaskedStart + kMaskedElapsed + "   2 files remain"
               "\n File:         img.002               0\nCan't open " + doomed + "\n"
               "\b\b                 \n\n");
 }

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <map>
-#include <regex>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -94,13 +93,6 @@ TEST_F(JobFaults, PerFileMarksAFileThatChangedWhileRead) {
     }
 }
 
-// The clock figures of the segment table are masked; the rest is exact.
-std::string mask_clock(const std::string& status) {
-    static const std::regex kStart("    [A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}\b+");
-    static const std::regex kElapsed("   [0-9]+ mins\\. [0-9]{2} secs\\.  ");
-    return std::regex_replace(std::regex_replace(status, kStart, "<start>"), kElapsed, "<elapsed>");
-}
-
 std::string final_lines(const std::vector<std::uint8_t>& stream) {
     ReferenceDigests d = reference_digests_of(stream);
     return "FINAL MD5" + std::string(21, ' ') + " |  " + d.md5 + "\nFINAL SHA" + std::string(21, ' ') + " |  " +
@@ -122,7 +114,7 @@ TEST_F(JobFaults, MergeStopsAtASegmentThatCannotBeOpenedAndSaysSo) {
     EXPECT_EQ(mask_clock(status_text()),
               "\n   There are 3 files to process\n"
               "\n            File Name:       Size:        Process time\n"
-              "\n File:         img.001             700<start><elapsed>   2 files remain"
+              "\n File:         img.001             700" + kMaskedStart + kMaskedElapsed + "   2 files remain"
               "\n File:         img.002             800\nCan't open " + dir + "/img.002\n"
               "\b\b                 \n\n");
 }
@@ -179,7 +171,7 @@ TEST_F(JobFaults, MergeMarksASegmentThatChangedWhileReadAndTheFinalDigestsPartia
                                  "\nPARTIAL: a segment changed while read; the final digests cover the bytes as "
                                  "read\n" +
                                  final_lines(stream));
-    EXPECT_NE(mask_clock(status_text()).find("<start>\n" + moving + ": CHANGED WHILE READ: " + sizes + "\n<elapsed>"),
+    EXPECT_NE(mask_clock(status_text()).find(kMaskedStart + "\n" + moving + ": CHANGED WHILE READ: " + sizes + "\n" + kMaskedElapsed),
               std::string::npos)
         << mask_clock(status_text());
 }

@@ -1,4 +1,4 @@
-// The logs that dcfldd, dc3dd and coreutils wrote (tests/fixtures/hashlogs,
+// The logs that dcfldd, dc3dd and coreutils wrote (tests/fixtures/hash_logs,
 // made by make_fixtures.sh there) and the hand-written FTK Imager and
 // Guymager logs, read back: each gives exactly the windows, totals and
 // names it holds. Every digest is checked against Python's hashlib over the
@@ -17,7 +17,7 @@
 namespace {
 
 std::string fixture(const std::string& name) {
-    return read_text(std::string(SEGMATCH_SOURCE_DIR) + "/tests/fixtures/hashlogs/" + name);
+    return read_text(std::string(SEGMATCH_SOURCE_DIR) + "/tests/fixtures/hash_logs/" + name);
 }
 
 // The images of images.py: length and seed of the same generator.
