@@ -90,10 +90,10 @@ int end_early(const EarlyEnd& end, RunOutput& out) {
     return end.status;
 }
 
-int run_mode(const RunSettings& settings, RunOutput& out, HashLog* log) {
-    if (settings.per_file_on) return hash_matching_files(settings, out);
-    if (settings.merge_on) return merge_segments(settings, out, log);
-    return hash_fill_stream(settings, out);
+int run_mode(const RunSettings& settings, RunOutput& out, HashLog* log, const StreamSetup& setup) {
+    if (settings.per_file_on) return hash_matching_files(settings, out, setup);
+    if (settings.merge_on) return merge_segments(settings, out, log, setup);
+    return hash_fill_stream(settings, out, setup);
 }
 
 // A report that did not reach its file is a failure, however well the
@@ -110,7 +110,7 @@ int finish_report(int status, RunOutput& out, const std::string& output_path) {
 
 }  // namespace
 
-int run_program(int argc, char** argv) {
+int run_program(int argc, char** argv, const StreamSetup& setup) {
     // Before anything is opened: a closed descriptor would be taken by the
     // report file, and progress or messages would land in it.
     platform::reopen_closed_standard_streams();
@@ -124,7 +124,7 @@ int run_program(int argc, char** argv) {
 
     const RunSettings& settings = line.settings;
     if (settings.header_on) write_run_header(argc, argv, out);
-    int status = run_mode(settings, out, files.log.get());
+    int status = run_mode(settings, out, files.log.get(), setup);
     if (files.log_refused()) status = std::max(status, kExitIncomplete);
     return finish_report(status, out, settings.output_path);
 }

@@ -182,13 +182,14 @@ void hash_segment(Input& input, const platform::DirEntry& entry, StreamFeeder& f
 // Opens, hashes and checks segment `index` of `files`, and writes its
 // table line; false when it cannot be opened, which ends the run there.
 bool merge_segment(const std::vector<SegmentFile>& files, std::size_t index, SegmentCheck& check,
-                   StreamFeeder& feeder, MergeProgress& progress, const RunSettings& settings, RunOutput& out) {
+                   StreamFeeder& feeder, MergeProgress& progress, const RunSettings& settings,
+                   const InputFaults& faults, RunOutput& out) {
     SegmentResult segment;
     segment.path = files[index].path;
     platform::DirEntry entry = segment_entry(files[index]);
     std::fprintf(out.status, "\n File: %15s  %14s", escaped_name(entry.name).c_str(),
                  count_text(static_cast<std::int64_t>(entry.size)).c_str());
-    Input input = open_input(segment.path);
+    Input input = open_input(segment.path, faults);
     if (!input.is_open()) {
         report_unopened_segment(out, segment.path);
         progress.unopened_path = segment.path;
@@ -209,7 +210,7 @@ bool merge_segment(const std::vector<SegmentFile>& files, std::size_t index, Seg
 
 }  // namespace
 
-int merge_segments(const RunSettings& settings, RunOutput& out, HashLog* log) {
+int merge_segments(const RunSettings& settings, RunOutput& out, HashLog* log, const StreamSetup& setup) {
     const std::string& pattern = settings.pattern_path;
     std::uint64_t image_bytes = 0;
     std::vector<SegmentFile> files = list_segments(pattern, OwnFiles(settings, out), out, image_bytes);
@@ -230,7 +231,7 @@ int merge_segments(const RunSettings& settings, RunOutput& out, HashLog* log) {
     write_report(out, head.log + head.segments);
     DigestChoice choice = digest_choice(settings, true);
     choice.windows = check->needs_window_engine();
-    StreamFeeder feeder(choice, &live);
+    StreamFeeder feeder(choice, setup.threads, &live);
     MergeProgress progress;
     progress.order_warnings = order_warnings(files, progress.shared_extension);
     progress.order_warnings += numbering_text(files, *check, progress.numbering_doubt);
@@ -239,7 +240,7 @@ int merge_segments(const RunSettings& settings, RunOutput& out, HashLog* log) {
     live.follow_image(image_bytes);
 
     for (std::size_t index = 0; index < files.size(); ++index) {
-        if (!merge_segment(files, index, *check, feeder, progress, settings, out)) break;
+        if (!merge_segment(files, index, *check, feeder, progress, settings, setup.faults, out)) break;
     }
     progress.batch_failed = check->end_stream(feeder.stream_bytes()) || progress.batch_failed;
     std::fputs("\b\b                 ", out.status);

@@ -11,7 +11,7 @@
 
 struct RunSettings {
     // switches
-    std::uint32_t sha2_select = 0;  // kSha256Bit | kSha384Bit | kSha512Bit, any mix
+    std::uint32_t sha2_select = 0;  // the sha2_bit() of each SHA-2 digest asked for, any mix
     std::int32_t header_on = 0;
     std::int32_t crc_on = 0;
     std::int32_t recovery_on = 0;

@@ -5,22 +5,8 @@
 #include "stream/pipeline.h"
 #include "platform/platform.h"
 
-namespace {
-
-// Only tests change the plan; a run of the program never does.
-HashingThreads& installed_plan() {
-    static HashingThreads plan;
-    return plan;
-}
-
-}  // namespace
-
-void set_hashing_threads(HashingThreads plan) { installed_plan() = plan; }
-
-HashingThreads hashing_threads() { return installed_plan(); }
-
-StreamFeeder::StreamFeeder(DigestChoice choice, ReadProgress* live)
-    : run_(choice), plan_(installed_plan()), read_buffer_(new std::uint8_t[kChunkSize]), live_(live) {
+StreamFeeder::StreamFeeder(DigestChoice choice, const HashingThreads& threads, ReadProgress* live)
+    : run_(choice), plan_(threads), read_buffer_(new std::uint8_t[kChunkSize]), live_(live) {
     if (plan_.threads == 0) plan_.threads = platform::usable_processor_count();
 }
 

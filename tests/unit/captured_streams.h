@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "jobs/exit_status.h"
-#include "stream/input.h"
 #include "jobs/run_settings.h"
+#include "stream/stream_setup.h"
 #include "tests/support/captured_text.h"
 #include "tests/support/reference.h"
 
@@ -22,10 +22,7 @@ protected:
         open_streams();
     }
 
-    void TearDown() override {
-        set_input_faults({});
-        close_streams();
-    }
+    void TearDown() override { close_streams(); }
 
     // Fresh streams for a test that runs several jobs in turn.
     void open_streams() {
@@ -51,6 +48,7 @@ protected:
 
     std::string dir;
     RunSettings settings;  // what the test's job runs with
+    StreamSetup setup;     // what it hashes on, and the faults in front of its reads
     RunOutput out;         // the captured streams
     std::FILE* report = nullptr;
     std::FILE* status = nullptr;

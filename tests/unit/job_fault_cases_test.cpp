@@ -57,11 +57,11 @@ TEST_F(MergeReadErrors, FirstMiddleAndLastChunkOfTheirSegments) {
             write_file(dir + "/" + names[i], segments[i]);
         }
         const std::string failing = dir + "/" + names[c.segment];
-        set_input_faults({nullptr, [&](const std::string& path, std::uint64_t at) {
-                              return path == failing && at == c.offset;
-                          }});
+        setup.faults = {nullptr, [&](const std::string& path, std::uint64_t at) {
+                            return path == failing && at == c.offset;
+                        }};
         settings.pattern_path = dir + "/seg.*";
-        EXPECT_EQ(merge_segments(settings, out, nullptr), kExitIncomplete);
+        EXPECT_EQ(merge_segments(settings, out, nullptr, setup), kExitIncomplete);
 
         std::string expected;
         std::vector<std::uint8_t> stream;
@@ -102,18 +102,18 @@ TEST_F(VanishingInputs, PerFileReportsEveryMatchDeletedAfterTheListing) {
         {dir + "/c.bin", add_file("c.bin", 3000, 33)},
     };
     std::vector<std::string> opened;
-    set_input_faults({[&](const std::string& path) {
-                          if (opened.empty()) {
-                              for (const auto& [other, data] : files) {
-                                  if (other != path) std::remove(other.c_str());
-                              }
-                          }
-                          opened.push_back(path);
-                          return false;
-                      },
-                      nullptr});
+    setup.faults = {[&](const std::string& path) {
+                        if (opened.empty()) {
+                            for (const auto& [other, data] : files) {
+                                if (other != path) std::remove(other.c_str());
+                            }
+                        }
+                        opened.push_back(path);
+                        return false;
+                    },
+                    nullptr};
     settings.pattern_path = dir + "/*.bin";
-    EXPECT_EQ(hash_matching_files(settings, out), kExitIncomplete);
+    EXPECT_EQ(hash_matching_files(settings, out, setup), kExitIncomplete);
 
     ASSERT_EQ(opened.size(), 3u);
     ReferenceDigests first = reference_digests_of(files[opened[0]]);
@@ -133,13 +133,13 @@ TEST_F(VanishingInputs, MergeStopsAtASegmentDeletedAfterTheListing) {
     add_file("img.002", 800, 35);
     add_file("img.003", 900, 36);
     const std::string doomed = dir + "/img.002";
-    set_input_faults({[&](const std::string& path) {
-                          if (path == dir + "/img.001") std::remove(doomed.c_str());
-                          return false;
-                      },
-                      nullptr});
+    setup.faults = {[&](const std::string& path) {
+                        if (path == dir + "/img.001") std::remove(doomed.c_str());
+                        return false;
+                    },
+                    nullptr};
     settings.pattern_path = dir + "/img.*";
-    EXPECT_EQ(merge_segments(settings, out, nullptr), kExitIncomplete);
+    EXPECT_EQ(merge_segments(settings, out, nullptr, setup), kExitIncomplete);
 
     EXPECT_EQ(contents(report), md5_line("img.001", one) + "\n" + doomed + ": CAN'T OPEN\n" +
                                     "\nINCOMPLETE: the final digests cover only the segments before " + doomed +
