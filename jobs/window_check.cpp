@@ -20,7 +20,7 @@ WindowCheck::WindowCheck(HashLog& log, const RecoveryRequest& recovery,
     : log_line_(hash_log_line(log.summary())),
       reader_(log.read_again()),
       marks_segments_(!totals_only(log.summary())),
-      matcher_(reader_, !marks_segments_, recovery),
+      matcher_(reader_, !marks_segments_, recovery, segment_paths),
       paths_(segment_paths),
       out_(out),
       live_(live),
@@ -38,6 +38,8 @@ WindowCuts::Cut WindowCheck::next_chunk(std::uint64_t offset) {
     cut.step.feed = plan.feed;
     cut.step.algorithm = plan.algorithm;
     cut.finish_at_limit = plan.finish_at_limit;
+    cut.peek_at_limit = plan.peek_at_limit;
+    if (matcher_.findings_waiting()) write_news();
     return cut;
 }
 
@@ -50,15 +52,11 @@ SegmentVerdict WindowCheck::end_segment(StreamFeeder& feeder, const Md5Text& md5
     md5s_.push_back(md5);
     bool finish_now = matcher_.end_segment(feeder.stream_bytes(), md5.data());
     for (const std::string& digest : feeder.window_digests(finish_now)) matcher_.take_digest(digest);
-    if (last) {
-        matcher_.end_stream(feeder.stream_bytes());
-        stream_ended_ = true;
-    }
+    if (last) end_matcher_stream(feeder.stream_bytes());
+    write_news();
     SegmentVerdict verdict;
     verdict.reported = true;
-    for (const SegmentMark& mark : write_news()) {
-        if (mark.segment + 1 == md5s_.size()) verdict.match = mark.match;
-    }
+    verdict.match = verdicts_[md5s_.size() - 1].value_or(SegmentMatch::kMatch);
     verdict.batch_failed = matcher_.take_batch_failure();
     return verdict;
 }
@@ -66,14 +64,18 @@ SegmentVerdict WindowCheck::end_segment(StreamFeeder& feeder, const Md5Text& md5
 // After the last segment the stream has ended already.
 bool WindowCheck::end_stream(std::uint64_t offset) {
     if (!stream_ended_) {
-        matcher_.end_stream(offset);
-        stream_ended_ = true;
+        end_matcher_stream(offset);
         write_news();
     }
     return matcher_.take_batch_failure();
 }
 
-std::vector<SegmentMark> WindowCheck::write_news() {
+void WindowCheck::end_matcher_stream(std::uint64_t offset) {
+    while (!matcher_.end_stream(offset)) write_news();
+    stream_ended_ = true;
+}
+
+void WindowCheck::write_news() {
     std::string text;
     for (const WindowFinding& finding : matcher_.take_findings()) {
         text += window_line(paths_[finding.segment], finding);
@@ -83,10 +85,9 @@ std::vector<SegmentMark> WindowCheck::write_news() {
         verdicts_[mark.segment] = mark.match;  // a later mark overrules an earlier one
         text += segment_mark_line(paths_[mark.segment], md5s_[mark.segment].data(), mark.match);
     }
-    if (text.empty()) return marks;
+    if (text.empty()) return;
     if (live_) live_->hide();
     write_report(out_, text);
-    return marks;
 }
 
 std::string WindowCheck::total_lines(const DigestTexts& digests, std::uint64_t, bool read_whole) {

@@ -42,8 +42,11 @@ public:
 private:
     Cut next_chunk(std::uint64_t offset) override;
     void windows_finished(const std::vector<std::string>& digests) override;
-    // Writes what was found and the verdicts that settled; returns those.
-    std::vector<SegmentMark> write_news();
+    // Writes what was found and the verdicts that settled.
+    void write_news();
+    // Ends the matcher's stream, writing the findings of a long log's last
+    // windows as they come.
+    void end_matcher_stream(std::uint64_t offset);
 
     std::string log_line_;  // "\nHash log: dcfldd, ..."
     HashLogReader& reader_;

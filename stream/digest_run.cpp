@@ -50,6 +50,12 @@ void DigestRun::feed(Engine engine, const std::uint8_t* chunk, std::uint32_t len
 void DigestRun::feed_window(const std::uint8_t* chunk, std::uint32_t length, const WindowStep& step) {
     if (step.start) window_.start(step.algorithm);
     if (step.feed) window_.add(chunk, length);
+    if (step.peek) {
+        // The window goes on past this point: its digest so far is taken
+        // from a copy, and the window itself keeps its state.
+        DigestState so_far = window_;
+        window_digests_.push_back(so_far.finish_text());
+    }
     if (step.finish) window_digests_.push_back(window_.finish_text());
 }
 

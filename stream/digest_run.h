@@ -61,6 +61,7 @@ struct WindowStep {
     bool start = false;   // before the chunk, start afresh for `algorithm`
     bool feed = false;    // the chunk's bytes belong to the window
     bool finish = false;  // the window ends with the chunk: finish it and keep its digest
+    bool peek = false;    // the window may end with the chunk: keep the digest it would have, and go on
     HashAlgorithm algorithm = HashAlgorithm::kMd5;
 };
 

@@ -65,8 +65,9 @@ bool StreamFeeder::read_to_end(Input& input, WindowCuts* cuts) {
         if (chunk.failed) return false;
         if (chunk.count == 0) return true;
         cut.step.finish = cut.finish_at_limit && chunk.count == cut.limit;
+        cut.step.peek = cut.peek_at_limit && chunk.count == cut.limit;
         feed(buffer, chunk.count, cut.step);
-        windows_finished_ += cut.step.finish;
+        windows_finished_ += cut.step.finish + cut.step.peek;
         if (live_) live_->advance(chunk.count);
     }
 }

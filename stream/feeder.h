@@ -37,8 +37,9 @@ class WindowCuts {
 public:
     struct Cut {
         std::uint64_t limit = ~std::uint64_t{0};  // the most bytes the next chunk may hold; never 0
-        WindowStep step;                          // its `finish` is set by the feeder:
+        WindowStep step;                          // its `finish` and `peek` are set by the feeder:
         bool finish_at_limit = false;             // a chunk of `limit` bytes ends the window
+        bool peek_at_limit = false;               // a chunk of `limit` bytes may end it: a digest, and on
     };
     virtual ~WindowCuts() = default;
     // The chunk about to be read, `offset` bytes into the stream.

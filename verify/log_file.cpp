@@ -116,6 +116,7 @@ void HashLog::summarise() {
         Window window;
         while (reader_->next_window(window)) ++summary_.windows;
         reader_->read_to_end();
+        summary_.layout = reader_->layout();
         for (std::size_t a = 0; a < kHashAlgorithmCount; ++a) {
             if (reader_->gives(static_cast<HashAlgorithm>(a))) summary_.algorithms |= 1u << a;
             if (!reader_->totals()[a].hash.empty()) summary_.totals = true;
@@ -150,6 +151,6 @@ bool HashLog::read_line(std::int64_t k, std::string& line) {
 
 HashLogReader& HashLog::read_again() {
     start_pass(kLongestRecordLine + 1);
-    reader_ = std::make_unique<HashLogReader>(*lines_, summary_.kind);
+    reader_ = std::make_unique<HashLogReader>(*lines_, summary_.kind, summary_.layout);
     return *reader_;
 }

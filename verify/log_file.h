@@ -23,6 +23,7 @@ struct LogSummary {
     unsigned algorithms = 0;    // 1 << HashAlgorithm for every algorithm it gives a digest of
     bool totals = false;        // it gives the whole image's digest of some algorithm
     std::uint64_t files = 0;    // the files a checksum list names
+    LogLayout layout;           // for the reading beside the segments
 
     bool gives(HashAlgorithm algorithm) const { return (algorithms >> static_cast<unsigned>(algorithm)) & 1u; }
 };

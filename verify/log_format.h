@@ -17,7 +17,7 @@ struct LineFacts {
     enum class Says : std::uint8_t {
         kNothing,    // a line the format knows and that carries nothing to check (banner, blank)
         kUnknown,    // not a line of this format
-        kWindow,     // begin, end, algorithm, hash
+        kWindow,     // begin, end, two_ends, algorithm, hash; name where the line gives one
         kTotal,      // algorithm, hash
         kNamedFile,  // name; algorithm and hash where the line gives one
         kLength,     // length: the image's length in bytes
@@ -25,6 +25,7 @@ struct LineFacts {
     Says says = Says::kNothing;
     Place begin;
     Place end;
+    bool two_ends = false;  // as Window::two_ends
     HashAlgorithm algorithm = HashAlgorithm::kMd5;
     std::string_view hash;
     std::string_view name;
@@ -40,6 +41,10 @@ class LogFormat {
 public:
     virtual ~LogFormat() = default;
     virtual LineFacts read(std::string_view line) = 0;
+    // On a second reading, before its first line: what the first learnt.
+    virtual void know(const LogLayout&) {}
+    // Adds what the lines read so far tell of the whole log's layout.
+    virtual void learn(LogLayout&) const {}
 };
 
 // Shared by dcfldd's default lines and the pipe lines: "Total (md5): hash".

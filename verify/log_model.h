@@ -38,12 +38,32 @@ enum class WindowFault : std::uint8_t {
 struct Window {
     Place begin;  // first byte
     Place end;    // one past the last byte
+    // The end is either end.least or end.most, and the log does not say
+    // which (a pipe line's end may be the last byte or one past it): both
+    // readings are checked. Otherwise a span is a place somewhere within.
+    bool two_ends = false;
+    // The file the window was written to, where the log names it (dc3dd's
+    // pieces); empty otherwise.
+    std::string name;
     // Digests as the log writes them (hex, either case); empty where it gives none.
     std::array<std::string, kHashAlgorithmCount> hashes;
     WindowFault fault = WindowFault::kNone;
 
     std::string& hash(HashAlgorithm a) { return hashes[static_cast<std::size_t>(a)]; }
     const std::string& hash(HashAlgorithm a) const { return hashes[static_cast<std::size_t>(a)]; }
+};
+
+// What a first reading of a log learnt about the whole of it, for a second
+// reading from its start, which hands out windows before it has seen the
+// lines that tell how to read them.
+struct LogLayout {
+    // Pipe lines whose window touches the next one's: seen with the end one
+    // past the last byte (the next begins at the end written), and seen
+    // with the end the last byte (the next begins one after it).
+    bool ends_past_last = false;
+    bool ends_at_last = false;
+    // dc3dd: the output section names the file of every piece.
+    bool pieces_named = false;
 };
 
 // The whole image's digest of one algorithm. A log that repeats a total

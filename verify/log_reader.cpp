@@ -22,20 +22,23 @@ bool kind_shown_by(std::string_view line, LogKind& kind) {
     return false;
 }
 
-std::unique_ptr<LogFormat> make_format(LogKind kind) {
+std::unique_ptr<LogFormat> make_format(LogKind kind, const LogLayout& layout) {
     const LogKindRow& row = log_kind(kind);
-    return row.make_format ? row.make_format() : nullptr;
+    if (!row.make_format) return nullptr;
+    std::unique_ptr<LogFormat> format = row.make_format();
+    format->know(layout);
+    return format;
 }
 
 }  // namespace
 
 HashLogReader::HashLogReader(LineSource& source) : source_(source) {
     recognise();
-    format_ = make_format(kind_);
+    format_ = make_format(kind_, given_);
 }
 
-HashLogReader::HashLogReader(LineSource& source, LogKind kind)
-    : source_(source), kind_(kind), format_(make_format(kind)) {}
+HashLogReader::HashLogReader(LineSource& source, LogKind kind, const LogLayout& layout)
+    : source_(source), kind_(kind), given_(layout), format_(make_format(kind, layout)) {}
 
 HashLogReader::~HashLogReader() = default;
 
@@ -118,16 +121,17 @@ bool HashLogReader::next_window(Window& window) {
             continue;
         }
         bool finished = has_pending_;
-        if (finished) {
-            std::swap(window, pending_);
-            finish_window(window);
-        }
+        if (finished) std::swap(window, pending_);
         start_window(pending_, facts);
-        if (finished) return true;
+        if (finished) {
+            finish_window(window, &pending_);
+            return true;
+        }
     }
     if (!has_pending_) return false;
+    has_pending_ = false;
     std::swap(window, pending_);
-    finish_window(window);
+    finish_window(window, nullptr);
     return true;
 }
 
@@ -182,9 +186,17 @@ void HashLogReader::note_length(std::uint64_t bytes) {
     }
 }
 
+LogLayout HashLogReader::layout() const {
+    LogLayout layout = learnt_;
+    if (format_) format_->learn(layout);
+    return layout;
+}
+
 void HashLogReader::start_window(Window& window, const LineFacts& facts) {
     window.begin = facts.begin;
     window.end = facts.end;
+    window.two_ends = facts.two_ends;
+    window.name.assign(facts.name);
     for (std::string& hash : window.hashes) hash.clear();
     window.fault = WindowFault::kNone;
     window.hash(facts.algorithm).assign(facts.hash);
@@ -200,11 +212,38 @@ void HashLogReader::add_hash(Window& window, HashAlgorithm algorithm, std::strin
     }
 }
 
+// A pipe line's end is the last byte or one past it. Where the next window
+// begins tells, when it begins right there or one byte on; else the way the
+// log's other windows that touch their next one write their ends, when
+// they all write them one way; else an end that holds no byte read the one
+// way is read the other. Otherwise both readings stand.
+void HashLogReader::read_end(Window& window, const Window* next) {
+    std::uint64_t written = window.end.least;
+    bool past_last = false, at_last = false;
+    if (next && next->two_ends) {
+        past_last = next->begin.least == written;
+        at_last = next->begin.least == written + 1;
+        learnt_.ends_past_last = learnt_.ends_past_last || past_last;
+        learnt_.ends_at_last = learnt_.ends_at_last || at_last;
+    }
+    if (!past_last && !at_last) {
+        bool seen_past_last = learnt_.ends_past_last || given_.ends_past_last;
+        bool seen_at_last = learnt_.ends_at_last || given_.ends_at_last;
+        past_last = seen_past_last && !seen_at_last;
+        at_last = seen_at_last && !seen_past_last;
+    }
+    if (!past_last && !at_last && written <= window.begin.least) at_last = true;
+    if (past_last) window.end = {written, written};
+    if (at_last) window.end = {written + 1, written + 1};
+    window.two_ends = !past_last && !at_last;
+}
+
 // Windows come in the order of the stream, one after the other. One that
 // starts before an earlier window's least end cannot be checked in a single
 // pass over the stream, and one that can hold no byte vouches for nothing.
-void HashLogReader::finish_window(Window& window) {
-    has_pending_ = false;
+// `next` is the window after it in the log, if any.
+void HashLogReader::finish_window(Window& window, const Window* next) {
+    if (window.two_ends) read_end(window, next);
     if (window.fault == WindowFault::kNone) {
         if (window.end.most <= window.begin.least) {
             window.fault = WindowFault::kEmpty;

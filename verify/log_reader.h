@@ -31,8 +31,8 @@ public:
     static constexpr std::size_t kRecognitionBytes = 256 * 1024;
     explicit HashLogReader(LineSource& source);
     // A log already recognised (read again from its start): nothing is
-    // looked at twice.
-    HashLogReader(LineSource& source, LogKind kind);
+    // looked at twice. `layout`: what the first reading learnt of it.
+    HashLogReader(LineSource& source, LogKind kind, const LogLayout& layout = {});
     ~HashLogReader();
     HashLogReader(const HashLogReader&) = delete;
     HashLogReader& operator=(const HashLogReader&) = delete;
@@ -49,8 +49,10 @@ public:
     // lists each algorithm's pieces apart, so its windows carry those of its
     // first algorithm only: MD5 where it computed MD5). A window that starts
     // before an earlier one ends, holds no byte, or has two different
-    // digests of one algorithm comes out with its fault set. `window` is
-    // overwritten; its strings' room is reused.
+    // digests of one algorithm comes out with its fault set. A pipe line's
+    // end is read as the window after it, or the log's other windows, show
+    // that the log writes its ends; where nothing shows it, the window has
+    // two_ends. `window` is overwritten; its strings' room is reused.
     bool next_window(Window& window);
 
     // The next file named by FTK Imager's segment list or by a checksum
@@ -64,6 +66,8 @@ public:
 
     // Complete once the log has been read to its end.
     const Totals& totals() const { return totals_; }
+    // What this reading learnt of the log's layout, for a second one.
+    LogLayout layout() const;
     const ExpectedLength& expected_length() const { return length_; }
     // Whether the log gives digests of this algorithm anywhere.
     bool gives(HashAlgorithm algorithm) const;
@@ -80,10 +84,13 @@ private:
     void note_length(std::uint64_t bytes);
     void start_window(Window& window, const LineFacts& facts);
     void add_hash(Window& window, HashAlgorithm algorithm, std::string_view hash);
-    void finish_window(Window& window);
+    void finish_window(Window& window, const Window* next);
+    void read_end(Window& window, const Window* next);
 
     LineSource& source_;
     LogKind kind_ = kDefaultLogKind;
+    LogLayout given_;    // what a first reading learnt, on a second one
+    LogLayout learnt_;   // what this reading has seen of the ends of pipe lines
     std::unique_ptr<LogFormat> format_;
     bool source_done_ = false;
     bool at_end_ = false;

@@ -6,8 +6,8 @@
 //        HASH| (FINAL: md5)  |     0|     B          the total, after its pieces
 // for each algorithm in turn (md5, sha1, sha256, sha512), under "input
 // results for file ...". log= without hlog= writes both. An "output results"
-// section then repeats all of it for the files written, with [ok] and the
-// file names: the same totals, and no new pieces.
+// section then repeats all of it for the files written, with [ok] and each
+// piece's file name: the same totals and pieces.
 //
 // A and B count sectors of the device (512 bytes unless the log says
 // otherwise), B the last one. dc3dd numbers a piece from the sector its first
@@ -16,6 +16,13 @@
 // it holds start and end somewhere within one sector of those numbers. The
 // last piece of an image under one sector long ends at sector -1 (written
 // as 18446744073709551615).
+//
+// dc3dd counts every piece in whole sectors, so with pieces of a size that is
+// not a multiple of the sector size (ofsz=1MB: 1,000,000 bytes) its numbers
+// drift from the bytes by a part of a sector each piece, and after a few
+// pieces no longer hold the pieces' bounds. Where the output section names
+// the file of every piece, those lines are the windows: a piece is then the
+// segment of that name, wherever the numbers put it.
 #include "verify/log_format.h"
 #include "verify/log_text.h"
 
@@ -31,6 +38,7 @@ struct Dc3ddLine {
     std::string_view hash;
     std::uint64_t first = 0;  // sectors, pieces only
     std::uint64_t last = 0;
+    std::string_view name;    // the piece's file, in the output section
 };
 
 // "[ok] " in front of the output section's lines.
@@ -40,6 +48,14 @@ void skip_status(LineScanner& s) {
         s.literal("]");
         s.skip_blanks();
     }
+}
+
+// "`image.000'" among the text after a piece's numbers; empty when none.
+std::string_view quoted_name(std::string_view text) {
+    std::size_t open = text.find('`');
+    std::size_t close = text.rfind('\'');
+    if (open == std::string_view::npos || close == std::string_view::npos || close <= open + 1) return {};
+    return text.substr(open + 1, close - open - 1);
 }
 
 bool digest_with_label(std::string_view hash, std::string_view label, Dc3ddLine& out) {
@@ -65,6 +81,7 @@ bool read_list_line(std::string_view line, Dc3ddLine& out) {
     if (!s.at_end() && !s.literal(", ")) return false;
     auto algorithm = algorithm_of_hex_length(hash.size());
     if (!algorithm) return false;
+    out.name = quoted_name(s.rest());
     out.shape = Dc3ddLine::Shape::kListPiece;
     out.algorithm = *algorithm;
     out.hash = hash;
@@ -94,6 +111,7 @@ bool read_table_line(std::string_view line, Dc3ddLine& out) {
     s.skip_blanks();
     if (!s.at_end() && !s.literal("|")) return false;
     if (s.rest().find("FINAL:") != std::string_view::npos) final_line = true;
+    out.name = quoted_name(s.rest());
     out.shape = final_line ? Dc3ddLine::Shape::kTotal : Dc3ddLine::Shape::kTablePiece;
     return digest_with_label(hash, label, out);
 }
@@ -148,12 +166,19 @@ public:
         }
         facts.algorithm = dc3dd.algorithm;
         facts.hash = dc3dd.hash;
+        facts.name = dc3dd.name;
         if (dc3dd.shape == Dc3ddLine::Shape::kTotal) {
             facts.says = LineFacts::Says::kTotal;
         } else if (is_window(dc3dd) && !piece_places(dc3dd, facts)) {
             facts.says = LineFacts::Says::kUnknown;
         }
         return facts;
+    }
+
+    void know(const LogLayout& layout) override { pieces_named_ = layout.pieces_named; }
+
+    void learn(LogLayout& layout) const override {
+        layout.pieces_named = input_pieces_ > 0 && named_pieces_ == input_pieces_;
     }
 
 private:
@@ -199,18 +224,29 @@ private:
         return true;
     }
 
-    // The input section's pieces of one algorithm in one layout are the
-    // windows: those of the first piece line. The other algorithms' pieces
-    // cover the same ranges, and the second layout of log= and the output
-    // section repeat them.
+    // The pieces of one algorithm in one layout are the windows: those of
+    // the input section's first piece line. The other algorithms' pieces
+    // cover the same ranges, and the second layout of log= repeats them.
+    // The output section repeats them too, with their files' names: when a
+    // first reading found a name for every piece, its lines are the windows.
     bool is_window(const Dc3ddLine& piece) {
-        if (section_ != Section::kInput) return false;
-        if (!window_pieces_chosen_) {
+        if (section_ == Section::kInput && !window_pieces_chosen_) {
             window_pieces_chosen_ = true;
             window_shape_ = piece.shape;
             window_algorithm_ = piece.algorithm;
         }
-        return piece.shape == window_shape_ && piece.algorithm == window_algorithm_;
+        if (!window_pieces_chosen_ || piece.shape != window_shape_ || piece.algorithm != window_algorithm_) {
+            return false;
+        }
+        if (section_ == Section::kInput) {
+            ++input_pieces_;
+            return !pieces_named_;
+        }
+        if (section_ == Section::kOutput && !piece.name.empty()) {
+            ++named_pieces_;
+            return pieces_named_;
+        }
+        return false;
     }
 
     bool piece_places(const Dc3ddLine& piece, LineFacts& facts) const {
@@ -223,11 +259,14 @@ private:
         return true;
     }
 
+    bool pieces_named_ = false;  // the output section's named pieces are the windows
     Section section_ = Section::kBanner;
     std::uint64_t sector_size_ = kDefaultSectorSize;
     bool window_pieces_chosen_ = false;
     Dc3ddLine::Shape window_shape_ = Dc3ddLine::Shape::kListPiece;
     HashAlgorithm window_algorithm_ = HashAlgorithm::kMd5;
+    std::uint64_t input_pieces_ = 0;
+    std::uint64_t named_pieces_ = 0;
 };
 
 }  // namespace

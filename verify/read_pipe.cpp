@@ -8,7 +8,7 @@
 namespace {
 
 // "begin | end | hash": bytes, begin exact; whether end is the last byte or
-// one past it is left open until the segments' sizes tell.
+// one past it is for the reader to tell from the windows around it.
 bool read_pipe_window(std::string_view line, LineFacts& facts) {
     LineScanner s(trim(line));
     std::uint64_t begin = 0, end = 0;
@@ -28,6 +28,7 @@ bool read_pipe_window(std::string_view line, LineFacts& facts) {
     facts.says = LineFacts::Says::kWindow;
     facts.begin = {begin, begin};
     facts.end = {end, end + 1};
+    facts.two_ends = true;
     facts.algorithm = *algorithm;
     facts.hash = hash;
     return true;

@@ -11,7 +11,13 @@ std::string padded_segment(std::int64_t segment) {
     return digits;
 }
 
+constexpr std::uint64_t kSectorBytes = 512;
+
 }  // namespace
+
+SectorRange sectors_holding(std::uint64_t begin, std::uint64_t end) {
+    return {static_cast<std::int64_t>(begin / kSectorBytes), static_cast<std::int64_t>((end - 1) / kSectorBytes)};
+}
 
 std::string recovery_command(std::int64_t segment, std::int64_t begin, std::int64_t end) {
     // The tool takes the range as begin and one past its last unit. end is a

@@ -1,4 +1,5 @@
-// The batch of re-capture commands for segments that did not match.
+// The batch of re-capture commands for segments that did not match. The
+// capture tool counts 512-byte sectors.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,14 @@ struct RecoveryRequest {
     bool on = false;          // -r given
     std::string batch_name;   // exactly as typed
 };
+
+// The sectors that hold bytes [begin, end), end > begin: the first and the
+// last, so that a range not on sector bounds is captured whole.
+struct SectorRange {
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+};
+SectorRange sectors_holding(std::uint64_t begin, std::uint64_t end);
 
 // One command line for the imaging tool, "\n" included. `segment` is 1 or
 // more and is written with at least three digits; `end` is never negative.

@@ -7,12 +7,9 @@
 #include "verify/log_reader.h"
 #include "verify/log_text.h"
 #include "verify/recovery_batch.h"
+#include "verify/segment_list.h"
 
 namespace {
-
-// A log that holds faulty windows by the thousand is read on only as the
-// stream catches up with them, so that they cannot fill the memory.
-constexpr std::size_t kMostFaultyAhead = 4096;
 
 // The digest a window is checked with when the log gives several: MD5
 // first, which a window that is a whole segment takes from the segment's
@@ -37,9 +34,11 @@ std::int64_t as_signed(std::uint64_t value) {
 
 }  // namespace
 
-WindowMatcher::WindowMatcher(HashLogReader& reader, bool totals_only, RecoveryRequest recovery)
+WindowMatcher::WindowMatcher(HashLogReader& reader, bool totals_only, RecoveryRequest recovery,
+                             const std::vector<std::string>& segment_paths)
     : reader_(reader), totals_only_(totals_only), recovery_(std::move(recovery)) {
     beyond_.kind = WindowFinding::Kind::kBeyondEnd;
+    for (std::size_t i = 0; i < segment_paths.size(); ++i) segment_named_.emplace(folded_base_name(segment_paths[i]), i);
 }
 
 void WindowMatcher::start_segment(std::uint64_t offset, std::uint64_t expected_size) {
@@ -64,23 +63,69 @@ ChunkPlan WindowMatcher::plan(std::uint64_t offset) {
         plan.feed = true;
         plan.algorithm = current_.algorithm;
         plan.start = offset == current_.begin;
-        if (current_.end_pinned) {
+        if (current_.two_ends && offset < current_.end_place.least) {
+            plan.limit = current_.end_place.least - offset;
+            plan.peek_at_limit = true;
+        } else if (current_.end_pinned) {
             plan.limit = current_.end - offset;
             plan.finish_at_limit = true;
         }
-    } else if (!open_ && !ahead_.empty() && ahead_.front().begin_place.exact()) {
+    } else if (!open_ && !ahead_.empty() && ahead_.front().segment == kNoSegment &&
+               ahead_.front().begin_place.exact()) {
         // The gap before the next window ends where it begins.
         plan.limit = ahead_.front().begin_place.least - offset;
     }
     return plan;
 }
 
+// Where a window lies: one the log names by a segment's file is that
+// segment.
+WindowMatcher::Tracked WindowMatcher::placed(const Window& window, std::uint64_t position) const {
+    Tracked tracked;
+    tracked.position = position;
+    tracked.begin_place = window.begin;
+    tracked.end_place = window.end;
+    tracked.two_ends = window.two_ends;
+    if (!window.name.empty()) {
+        auto named = segment_named_.find(folded_base_name(window.name));
+        if (named != segment_named_.end()) tracked.segment = named->second;
+    }
+    return tracked;
+}
+
+// A window as the matcher keeps it to check it: with MD5 where the log
+// gives MD5.
+WindowMatcher::Tracked WindowMatcher::track(const Window& window, std::uint64_t position) const {
+    Tracked tracked = placed(window, position);
+    for (HashAlgorithm algorithm : kPreferred) {
+        if (window.hash(algorithm).empty()) continue;
+        tracked.algorithm = algorithm;
+        tracked.hash = window.hash(algorithm);
+        break;
+    }
+    return tracked;
+}
+
+// A place left open within a span is a segment bound, and the stream
+// reaches those only where a segment begins; a window that is a segment
+// begins where that segment does.
+WindowMatcher::Reach WindowMatcher::begin_reached(const Tracked& window, std::uint64_t offset) const {
+    bool at_bound = in_segment_ && offset == segments_.back().begin;
+    if (window.segment != kNoSegment) {
+        if (window.segment >= segments_.size()) return Reach::kAhead;
+        return at_bound && window.segment + 1 == segments_.size() ? Reach::kHere : Reach::kPassed;
+    }
+    const Place& begin = window.begin_place;
+    if (begin.exact()) return begin.least < offset ? Reach::kPassed : begin.least == offset ? Reach::kHere : Reach::kAhead;
+    if (begin.most < offset) return Reach::kPassed;
+    return begin.least <= offset && at_bound ? Reach::kHere : Reach::kAhead;
+}
+
 // Windows are taken from the log up to the first that begins past
-// `offset`: every window that can begin here, and the one after it, which
-// may pin where this one ends.
+// `offset`.
 void WindowMatcher::pull(std::uint64_t offset) {
     while (!reader_done_ && faulty_.size() < kMostFaultyAhead &&
-           (ahead_.empty() || ahead_.back().begin_place.least <= offset)) {
+           (ahead_.empty() || begin_reached(ahead_.back(), offset) != Reach::kAhead)) {
         if (!reader_.next_window(window_)) {
             reader_done_ = true;
             break;
@@ -90,25 +135,15 @@ void WindowMatcher::pull(std::uint64_t offset) {
             faulty_.push_back(Faulty{pulled_, window_.begin.least, window_.end.most, problem_of(window_.fault)});
             continue;
         }
-        Tracked tracked;
-        tracked.position = pulled_;
-        tracked.begin_place = window_.begin;
-        tracked.end_place = window_.end;
-        for (HashAlgorithm algorithm : kPreferred) {
-            if (window_.hash(algorithm).empty()) continue;
-            tracked.algorithm = algorithm;
-            tracked.hash = window_.hash(algorithm);
-            break;
-        }
-        ahead_.push_back(std::move(tracked));
+        ahead_.push_back(track(window_, pulled_));
     }
 }
 
 // The window in flight at `offset`: ended on the engine when the stream
 // has reached its end; not checked when the stream went past every place
-// where it could end.
+// where it could end. A window that is a segment ends with it.
 void WindowMatcher::reach(std::uint64_t offset) {
-    if (!open_) return;
+    if (!open_ || current_.segment != kNoSegment) return;
     Tracked& window = current_;
     if (window.end_pinned) {
         if (offset < window.end || (window.reuse && offset == window.end)) return;
@@ -142,65 +177,61 @@ void WindowMatcher::take_faulty(std::uint64_t offset) {
 }
 
 void WindowMatcher::start_next(std::uint64_t offset) {
-    bool at_bound = in_segment_ && offset == segments_.back().begin;
     while (!open_ && !ahead_.empty()) {
-        const Place& begin = ahead_.front().begin_place;
-        // A place left open within a span is a segment bound, and the
-        // stream reaches those only where a segment begins.
-        bool passed = begin.exact() ? begin.least < offset : begin.most < offset;
-        bool here = begin.exact() ? begin.least == offset : begin.least <= offset && at_bound;
-        if (!passed && !here) return;
+        Reach reached = begin_reached(ahead_.front(), offset);
+        if (reached == Reach::kAhead) return;
         Tracked window = std::move(ahead_.front());
         ahead_.pop_front();
-        if (passed) {
-            not_checked(window.position, window.begin_place.least, window.end_place.most,
-                        begin.exact() ? WindowProblem::kOutOfOrder : WindowProblem::kBoundsUnclear);
-            continue;
+        if (reached == Reach::kPassed) {
+            say_passed(window);
+        } else {
+            start(window, offset);
         }
-        start(window, offset);
     }
 }
 
 // Starts `window` at `offset` with its end pinned where it can be now,
-// unless it holds no byte.
+// unless it holds no byte. A window that is a segment, and one whose end
+// lies within a span, are pinned when the segment ends.
 void WindowMatcher::start(Tracked& window, std::uint64_t offset) {
     window.begin = offset;
     if (covered_to_ < offset) mark_gap(covered_to_, offset);
     covered_to_ = std::max(covered_to_, offset);
-    const Place& end = window.end_place;
-    if (end.exact()) {
-        window.end = end.least;
-        window.end_pinned = true;
-    } else if (!ahead_.empty() && ahead_.front().begin_place.exact()) {
-        // An end left open ends where the next window begins, when it can.
-        std::uint64_t next = ahead_.front().begin_place.least;
-        if (end.least <= next && next <= end.most && next > offset) {
-            window.end = next;
+    if (window.segment == kNoSegment) {
+        const Place& end = window.end_place;
+        bool either = window.two_ends;
+        // Read the shorter way the window would hold no byte: the other way stands.
+        window.two_ends = either && end.least > offset;
+        if (either || end.exact()) {
+            window.end = end.most;
             window.end_pinned = true;
         }
-    }
-    if (window.end_pinned ? window.end <= offset : end.most <= offset) {
-        not_checked(window.position, offset, window.end_pinned ? window.end : end.most, WindowProblem::kEmpty);
-        return;
+        if (end.most <= offset) {
+            not_checked(window.position, offset, end.most, WindowProblem::kEmpty);
+            return;
+        }
     }
     window.reuse = may_reuse(window);
     current_ = std::move(window);
     open_ = true;
 }
 
-// A window that is the segment being read, by its listed size, and wants
-// MD5 takes the segment's MD5: no engine runs for it.
+// A window that is the segment being read, by its name or its listed size,
+// and wants MD5 takes the segment's MD5: no engine runs for it.
 bool WindowMatcher::may_reuse(const Tracked& window) const {
-    if (window.algorithm != HashAlgorithm::kMd5 || !in_segment_ || window.begin != segments_.back().begin ||
-        expected_end_ <= window.begin) {
+    if (window.algorithm != HashAlgorithm::kMd5 || window.two_ends || !in_segment_ ||
+        window.begin != segments_.back().begin) {
         return false;
     }
+    if (window.segment != kNoSegment) return true;
+    if (expected_end_ <= window.begin) return false;
     if (window.end_pinned) return window.end == expected_end_;
     return window.end_place.least <= expected_end_ && expected_end_ <= window.end_place.most;
 }
 
 bool WindowMatcher::end_segment(std::uint64_t offset, const std::string& segment_md5) {
     reach(offset);
+    take_faulty(offset);
     Segment& segment = segments_.back();
     segment.end = offset;
     segment.ended = true;
@@ -208,9 +239,10 @@ bool WindowMatcher::end_segment(std::uint64_t offset, const std::string& segment
     bool finish_now = false;
     if (open_) {
         Tracked& window = current_;
-        bool ends_here = window.end_pinned ? window.end == offset
-                                           : window.end_place.least <= offset && offset <= window.end_place.most &&
-                                                 offset > window.begin;
+        bool ends_here = window.segment != kNoSegment ||
+                         (window.end_pinned ? window.end == offset
+                                            : window.end_place.least <= offset && offset <= window.end_place.most &&
+                                                  offset > window.begin);
         if (window.reuse) {
             open_ = false;
             if (ends_here) {
@@ -223,12 +255,17 @@ bool WindowMatcher::end_segment(std::uint64_t offset, const std::string& segment
                 not_checked(window.position, window.begin, end, WindowProblem::kSegmentChanged);
             }
         } else if (ends_here && !window.end_pinned) {
-            window.end = offset;
-            window.end_pinned = true;
-            covered_to_ = std::max(covered_to_, offset);
-            awaiting_.push_back(std::move(window));
             open_ = false;
-            finish_now = true;
+            if (offset == window.begin) {
+                // An empty segment, which the engine never started on.
+                not_checked(window.position, window.begin, offset, WindowProblem::kEmpty);
+            } else {
+                window.end = offset;
+                window.end_pinned = true;
+                covered_to_ = std::max(covered_to_, offset);
+                awaiting_.push_back(std::move(window));
+                finish_now = true;
+            }
         }
     }
     if (!open_ && covered_to_ < offset) {
@@ -242,59 +279,124 @@ bool WindowMatcher::end_segment(std::uint64_t offset, const std::string& segment
     return finish_now;
 }
 
+// The engine's digests come in the order it finished its windows; a window
+// checked both ways has two, the shorter reading's first, and the one in
+// flight may have had its first already.
 void WindowMatcher::take_digest(const std::string& digest) {
-    if (awaiting_.empty()) return;
-    Tracked window = std::move(awaiting_.front());
+    if (awaiting_.empty()) {
+        if (open_ && current_.two_ends && !current_.peeked) {
+            current_.peek = digest;
+            current_.peeked = true;
+        }
+        return;
+    }
+    Tracked& window = awaiting_.front();
+    if (window.two_ends && !window.peeked) {
+        window.peek = digest;
+        window.peeked = true;
+        return;
+    }
+    Tracked done = std::move(window);
     awaiting_.pop_front();
-    resolve(window, digest);
+    resolve(done, digest);
 }
 
-void WindowMatcher::end_stream(std::uint64_t offset) {
-    reach(offset);
-    take_faulty(offset);
-    if (open_ && current_.begin >= offset) {
-        // Started where the stream turned out to end: none of it was read.
-        open_ = false;
-        count_beyond(current_.position, current_.begin_place, current_.end_place, offset);
-    }
-    if (open_) {
-        open_ = false;
-        WindowFinding finding;
-        finding.kind = WindowFinding::Kind::kPastEnd;
-        finding.segment = segment_at(current_.begin);
-        finding.position = current_.position;
-        finding.begin = current_.begin;
-        finding.end = current_.end_pinned ? current_.end : current_.end_place.most;
-        finding.stream_end = offset;
-        findings_.push_back(finding);
-        mark_bad(finding.begin, offset);
-        recover(finding.position, finding.begin, finding.end);
-    }
-    for (const Tracked& window : ahead_) {
-        const Place& begin = window.begin_place;
-        if (begin.exact() ? begin.least < offset : begin.most < offset) {
-            not_checked(window.position, begin.least, window.end_place.most,
-                        begin.exact() ? WindowProblem::kOutOfOrder : WindowProblem::kBoundsUnclear);
+bool WindowMatcher::end_stream(std::uint64_t offset) {
+    if (!stream_ended_) close_stream(offset);
+    while (!reader_done_ && findings_.size() < kMostFaultyAhead) {
+        if (!reader_.next_window(window_)) {
+            reader_done_ = true;
+            break;
+        }
+        ++pulled_;
+        if (window_.fault == WindowFault::kNone) {
+            say_unreached(placed(window_, pulled_), offset);
+        } else if (window_.begin.least < offset) {
+            not_checked(pulled_, window_.begin.least, window_.end.most, problem_of(window_.fault));
         } else {
-            count_beyond(window.position, begin, window.end_place, offset);
+            count_beyond(pulled_, window_.begin, window_.end, offset);
         }
     }
-    ahead_.clear();
-    for (const Faulty& window : faulty_) count_beyond(window.position, {window.begin, window.begin},
-                                                      {window.end, window.end}, offset);
-    faulty_.clear();
-    while (!reader_done_ && reader_.next_window(window_)) count_beyond(++pulled_, window_.begin, window_.end, offset);
-    reader_done_ = true;
+    if (!reader_done_) return false;
     reader_.read_to_end();
     if (beyond_.count > 0) {
         beyond_.segment = segments_.empty() ? 0 : segments_.size() - 1;
         findings_.push_back(beyond_);
         recover(beyond_.position, beyond_.begin, beyond_.end);
+        beyond_.count = 0;
     }
+    settle();
+    return true;
+}
+
+// The stream's end settles the window in flight and those taken from the
+// log but not started, and leaves no byte read unaccounted for.
+void WindowMatcher::close_stream(std::uint64_t offset) {
+    stream_ended_ = true;
+    reach(offset);
+    take_faulty(offset);
+    if (open_) {
+        open_ = false;
+        const Tracked& window = current_;
+        if (window.begin < offset) covered_to_ = std::max(covered_to_, offset);
+        if (window.begin >= offset) {
+            // Started where the stream turned out to end: none of it was read.
+            count_beyond(window.position, window.begin_place, window.end_place, offset);
+        } else if (window.two_ends && window.peeked && offset == window.end_place.least) {
+            // The stream ends where the shorter reading does: that one is all there is to check.
+            if (!equal_ignoring_case(window.peek, window.hash)) past_end(window, offset);
+        } else {
+            past_end(window, offset);
+        }
+    }
+    for (const Tracked& window : ahead_) say_unreached(window, offset);
+    ahead_.clear();
+    for (const Faulty& window : faulty_) {
+        count_beyond(window.position, {window.begin, window.begin}, {window.end, window.end}, offset);
+    }
+    faulty_.clear();
     if (covered_to_ < offset) mark_gap(covered_to_, offset);
     covered_to_ = std::max(covered_to_, offset);
     awaiting_.clear();
-    settle();
+}
+
+// A window whose begin the stream went past without starting it: it
+// begins where the stream had already been, or no segment bound lay where
+// it could begin, or it is a segment read before or entered by another
+// window.
+void WindowMatcher::say_passed(const Tracked& window) {
+    if (window.segment != kNoSegment) {
+        const Segment& segment = segments_[window.segment];
+        not_checked(window.position, segment.begin, segment.ended ? segment.end : expected_end_,
+                    WindowProblem::kOutOfOrder);
+        return;
+    }
+    const Place& begin = window.begin_place;
+    not_checked(window.position, begin.least, window.end_place.most,
+                begin.exact() ? WindowProblem::kOutOfOrder : WindowProblem::kBoundsUnclear);
+}
+
+// A window the stream never started, once it has ended at `stream_end`:
+// passed by, or lying at or past the end.
+void WindowMatcher::say_unreached(const Tracked& window, std::uint64_t stream_end) {
+    if (begin_reached(window, stream_end) == Reach::kPassed) {
+        say_passed(window);
+    } else {
+        count_beyond(window.position, window.begin_place, window.end_place, stream_end);
+    }
+}
+
+void WindowMatcher::past_end(const Tracked& window, std::uint64_t stream_end) {
+    WindowFinding finding;
+    finding.kind = WindowFinding::Kind::kPastEnd;
+    finding.segment = segment_at(window.begin);
+    finding.position = window.position;
+    finding.begin = window.begin;
+    finding.end = window.end_pinned ? window.end : window.end_place.most;
+    finding.stream_end = stream_end;
+    findings_.push_back(finding);
+    mark_bad(finding.begin, stream_end);
+    recover(finding.position, finding.begin, finding.end);
 }
 
 // Windows the stream never reached come out as one finding: a log of a
@@ -314,7 +416,13 @@ void WindowMatcher::count_beyond(std::uint64_t position, const Place& begin, con
     beyond_.stream_end = stream_end;
 }
 
+// A window checked both ways matches when either reading does; read the
+// shorter way, the byte after it lies in no window.
 void WindowMatcher::resolve(const Tracked& window, const std::string& digest) {
+    if (window.two_ends && window.peeked && equal_ignoring_case(window.peek, window.hash)) {
+        mark_gap(window.end_place.least, window.end_place.most);
+        return;
+    }
     if (equal_ignoring_case(digest, window.hash)) return;
     WindowFinding finding;
     finding.kind = WindowFinding::Kind::kMismatch;
@@ -345,7 +453,8 @@ void WindowMatcher::not_checked(std::uint64_t position, std::uint64_t begin, std
 
 void WindowMatcher::recover(std::uint64_t position, std::uint64_t begin, std::uint64_t end) {
     if (!recovery_.on || end <= begin) return;
-    if (!append_recovery_command(recovery_.batch_name, as_signed(position), as_signed(begin), as_signed(end - 1))) {
+    SectorRange sectors = sectors_holding(begin, end);
+    if (!append_recovery_command(recovery_.batch_name, as_signed(position), sectors.first, sectors.last)) {
         batch_failed_ = true;
     }
 }

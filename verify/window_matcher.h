@@ -5,18 +5,22 @@
 // The matcher takes the windows in the log's order, which is the stream's,
 // and pins each to exact offsets: a place the log gives exactly stays as it
 // is (a window need not begin or end on a segment bound); a place the log
-// leaves open within a span (dc3dd counts sectors; a pipe line's end may be
-// the last byte or one past it) is where the next window begins, or the
-// segment bound within the span. It tells the feeder where to cut the
-// chunks and what the window engine does with each; it takes the digests
-// that engine computes, or a segment's MD5 where a window is that segment,
-// and says which windows and segments do not match, and why a window
-// could not be checked.
+// leaves open within a span (dc3dd counts sectors) is the segment bound
+// within the span; a window the log names by its file (dc3dd's pieces) is
+// the segment of that name; an end the log leaves open between two bytes
+// (a pipe line's, where nothing in the log tells) is checked both ways. It
+// tells the feeder where to cut the chunks and what the window engine does
+// with each; it takes the digests that engine computes, or a segment's MD5
+// where a window is that segment, and says which windows and segments do
+// not match, and why a window could not be checked. Recovery commands name
+// the 512-byte sectors that hold a window's bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "verify/log_model.h"
@@ -31,6 +35,7 @@ struct ChunkPlan {
     HashAlgorithm algorithm = HashAlgorithm::kMd5;
     bool feed = false;                        // the chunk's bytes belong to the window
     bool finish_at_limit = false;             // a chunk of `limit` bytes ends the window
+    bool peek_at_limit = false;               // a chunk of `limit` bytes may end it: its digest so far, and on
 };
 
 enum class WindowProblem : std::uint8_t {
@@ -72,9 +77,17 @@ struct SegmentMark {
 
 class WindowMatcher {
 public:
+    // A log that holds faulty windows by the thousand is read on only as
+    // the stream catches up with them, and its findings are taken as they
+    // come, so that neither can fill the memory.
+    static constexpr std::size_t kMostFaultyAhead = 4096;
+
     // `reader` gives the windows from the log's start; `totals_only`: the
     // log has no windows, only totals, so that no segment gets a mark.
-    WindowMatcher(HashLogReader& reader, bool totals_only, RecoveryRequest recovery);
+    // `segment_paths`: the segments in their order, for windows the log
+    // names by their file.
+    WindowMatcher(HashLogReader& reader, bool totals_only, RecoveryRequest recovery,
+                  const std::vector<std::string>& segment_paths);
 
     // The next segment begins at stream offset `offset`; its directory entry
     // says `expected_size` bytes.
@@ -89,25 +102,36 @@ public:
     void take_digest(const std::string& digest);
     // The stream ended at `offset` (after the last segment, or where the run
     // stopped): the windows not reached are said, and every verdict settles.
-    void end_stream(std::uint64_t offset);
+    // False while the log holds more of them than findings are kept at
+    // once: take the findings, and call again with the same offset.
+    bool end_stream(std::uint64_t offset);
 
     // What was found since the last call, in the order found.
     std::vector<WindowFinding> take_findings();
+    // Whether so many findings wait that they should be taken before the
+    // next chunk.
+    bool findings_waiting() const { return findings_.size() >= kMostFaultyAhead; }
     std::vector<SegmentMark> take_marks();
     // Whether a recovery command could not be written since the last call.
     bool take_batch_failure();
 
 private:
+    static constexpr std::size_t kNoSegment = ~std::size_t{0};
+
     struct Tracked {
         std::uint64_t position = 0;
         Place begin_place;
         Place end_place;
+        bool two_ends = false;       // ends at end_place.least or .most, both checked
+        std::size_t segment = kNoSegment;  // the segment it is, named by the log
         HashAlgorithm algorithm = HashAlgorithm::kMd5;
         std::string hash;            // the log's digest of `algorithm`
         std::uint64_t begin = 0;     // pinned once started
         std::uint64_t end = 0;       // pinned when end_pinned
         bool end_pinned = false;
         bool reuse = false;          // the segment's MD5 is its digest
+        bool peeked = false;         // two_ends: `peek` holds the digest up to end_place.least
+        std::string peek;
     };
     struct Faulty {
         std::uint64_t position;
@@ -125,6 +149,12 @@ private:
         SegmentMatch verdict = SegmentMatch::kMatch;
     };
 
+    // Where the stream at an offset stands against a window's begin.
+    enum class Reach : std::uint8_t { kAhead, kHere, kPassed };
+
+    Tracked placed(const Window& window, std::uint64_t position) const;
+    Tracked track(const Window& window, std::uint64_t position) const;
+    Reach begin_reached(const Tracked& window, std::uint64_t offset) const;
     void pull(std::uint64_t offset);
     void reach(std::uint64_t offset);
     void take_faulty(std::uint64_t offset);
@@ -132,6 +162,10 @@ private:
     void start(Tracked& window, std::uint64_t offset);
     bool may_reuse(const Tracked& window) const;
     void resolve(const Tracked& window, const std::string& digest);
+    void close_stream(std::uint64_t offset);
+    void say_passed(const Tracked& window);
+    void say_unreached(const Tracked& window, std::uint64_t stream_end);
+    void past_end(const Tracked& window, std::uint64_t stream_end);
     void not_checked(std::uint64_t position, std::uint64_t begin, std::uint64_t end, WindowProblem problem);
     void count_beyond(std::uint64_t position, const Place& begin, const Place& end, std::uint64_t stream_end);
     void recover(std::uint64_t position, std::uint64_t begin, std::uint64_t end);
@@ -143,6 +177,7 @@ private:
     HashLogReader& reader_;
     bool totals_only_;
     RecoveryRequest recovery_;
+    std::unordered_map<std::string, std::size_t> segment_named_;  // by folded file name
 
     Window window_;                 // room for the reader's next window
     bool reader_done_ = false;
@@ -154,6 +189,7 @@ private:
     std::deque<Tracked> awaiting_;  // ended on the engine, digest to come
 
     std::vector<Segment> segments_;
+    bool stream_ended_ = false;
     std::size_t settled_ = 0;       // segments before this one have their verdict
     bool in_segment_ = false;       // the last segment has not ended
     std::uint64_t expected_end_ = 0;  // of the segment being read, by its directory entry

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -81,6 +82,15 @@ class HashLogRuns : public ::testing::Test {
 protected:
     void SetUp() override { dir_ = make_temp_dir(); }
     void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    // One more byte at the end of the last segment.
+    void append_byte() {
+        segments_.back().data.push_back(0x5A);
+        write_file(dir_ + "/" + segments_.back().name, segments_.back().data);
+        std::vector<std::uint8_t> whole;
+        for (const Segment& segment : segments_) whole.insert(whole.end(), segment.data.begin(), segment.data.end());
+        write_file(dir_ + "/whole.bin", whole);
+    }
 
     // Writes `image` whole (for Python) and as segments image.000, ... of
     // `segment_size` bytes; keeps its first `keep` bytes only.
@@ -218,10 +228,15 @@ protected:
     int first_number_ = 0;   // of the segments' extensions
 };
 
-std::string command(int window, std::uint64_t begin, std::uint64_t end) {
+// A recovery command, its range in 512-byte sectors: the first that holds a
+// byte of the window, and one past the last.
+std::string command(int window, std::uint64_t first, std::uint64_t past_last) {
     return "sectgrab -i  XX  -o recover." + std::string(window < 10 ? "00" : window < 100 ? "0" : "") +
-           std::to_string(window) + "  -b " + std::to_string(begin) + "  -e " + std::to_string(end) + "\n";
+           std::to_string(window) + "  -b " + std::to_string(first) + "  -e " + std::to_string(past_last) + "\n";
 }
+
+constexpr std::uint64_t kSectors2M = k2M / 512;
+constexpr std::uint64_t kCleanSectors = 10243;
 
 // ---- a clean image: nothing marked, every total matches -------------------------------
 
@@ -263,6 +278,10 @@ const CleanCase kCleanCases[] = {
     {"dc3dd_md5_1000000_odd.hlog", kOdd, 1000000, {}, "dc3dd, 4 pieces, md5", {"MD5 MATCHES HASHLOG"}},
     {"dc3dd_md5_sha1_1000000_odd.log", kOdd, 1000000, {}, "dc3dd, 4 pieces, md5 sha1", kMd5Sha1},
     {"dc3dd_sha256_tiny.hlog", kTiny, k2M, k256, "dc3dd, 1 piece, sha256", {"SHA-256 MATCHES HASHLOG"}},
+    // Pieces that dc3dd's sector numbers drift away from: its file names say
+    // which segment each is.
+    {"dc3dd_md5_100000_odd.hlog", kOdd, 100000, {}, "dc3dd, 31 pieces, md5", {"MD5 MATCHES HASHLOG"}},
+    {"dc3dd_md5_100000_odd.mlog", kOdd, 100000, {}, "dc3dd, 31 pieces, md5", {"MD5 MATCHES HASHLOG"}},
     {"guymager_md5_sha256.info", kClean, k2M, k256, "Guymager, totals only, md5 sha256",
      {"MD5 MATCHES HASHLOG", "SHA-256 MATCHES HASHLOG"}},
     {"guymager_md5_sha256.info", kClean, k2M, {}, "Guymager, totals only, md5 sha256",
@@ -295,37 +314,37 @@ const FlippedCase kFlippedCases[] = {
     // Windows that are the segments.
     {"dcfldd_md5_sha1_w2M.log", {},
      {"dcfldd, 3 windows, md5 sha1", {{1, {window(1, k2M, 2 * k2M), mismatch(1)}}}, {{1, Mark::kMismatch}},
-      kMd5Sha1Mismatch, command(2, k2M, 2 * k2M)}},
+      kMd5Sha1Mismatch, command(2, kSectors2M, 2 * kSectors2M)}},
     {"dcfldd_pipe_md5_w2M.log", {},
      {"pipe, 3 windows, md5", {{1, {window(1, k2M, 2 * k2M), mismatch(1)}}}, {{1, Mark::kMismatch}},
-      {"MD5 MISMATCH: HASHLOG HAS "}, command(2, k2M, 2 * k2M)}},
+      {"MD5 MISMATCH: HASHLOG HAS "}, command(2, kSectors2M, 2 * kSectors2M)}},
     {"dc3dd_md5_sha1_2M.hlog", {},
      {"dc3dd, 3 pieces, md5 sha1", {{1, {window(1, k2M, 2 * k2M), mismatch(1)}}}, {{1, Mark::kMismatch}},
-      kMd5Sha1Mismatch, command(2, k2M, 2 * k2M)}},
+      kMd5Sha1Mismatch, command(2, kSectors2M, 2 * kSectors2M)}},
     {"dc3dd_md5_sha1_2M.mlog", {},
      {"dc3dd, 3 pieces, md5 sha1", {{1, {window(1, k2M, 2 * k2M), mismatch(1)}}}, {{1, Mark::kMismatch}},
-      kMd5Sha1Mismatch, command(2, k2M, 2 * k2M)}},
+      kMd5Sha1Mismatch, command(2, kSectors2M, 2 * kSectors2M)}},
     // SHA-256 pieces only: the window engine runs SHA-256, asked for or not.
     {"dc3dd_sha256_2M.hlog", {},
      {"dc3dd, 3 pieces, sha256", {{1, {window(1, k2M, 2 * k2M, "sha256"), mismatch(1)}}}, {{1, Mark::kMismatch}},
-      {"SHA-256 NOT CHECKED: run with -256"}, command(2, k2M, 2 * k2M)}},
+      {"SHA-256 NOT CHECKED: run with -256"}, command(2, kSectors2M, 2 * kSectors2M)}},
     // Windows smaller than the segments.
     {"dcfldd_all_w1M.log", kSha2,
      {"dcfldd, 6 windows, md5 sha1 sha256 sha384 sha512", {{1, {window(1, k2M, 3 * k2M / 2), mismatch(1)}}},
       {{1, Mark::kMismatch}},
       {"MD5 MISMATCH: HASHLOG HAS ", "SHA-1 MISMATCH: HASHLOG HAS ", "SHA-256 MISMATCH: HASHLOG HAS ",
        "SHA-384 MISMATCH: HASHLOG HAS ", "SHA-512 MISMATCH: HASHLOG HAS "},
-      command(3, k2M, 3 * k2M / 2)}},
+      command(3, kSectors2M, 3 * kSectors2M / 2)}},
     // Windows larger than the segments and across their bounds: the window
     // that ends in image.001 marks image.000 there.
     {"dcfldd_sha256_w3M.log", k256,
      {"dcfldd, 2 windows, sha256", {{1, {window(0, 0, 3 * k2M / 2, "sha256"), mismatch(0), mismatch(1)}}},
-      {{1, Mark::kMismatch}}, {"SHA-256 MISMATCH: HASHLOG HAS "}, command(1, 0, 3 * k2M / 2)}},
+      {{1, Mark::kMismatch}}, {"SHA-256 MISMATCH: HASHLOG HAS "}, command(1, 0, 3 * kSectors2M / 2)}},
     // Windows of 1,500,000 bytes, on no segment bound: the bad one ends in
     // image.002, which it also marks.
     {"dcfldd_md5_w1500000.log", {},
      {"dcfldd, 4 windows, md5", {{2, {window(1, 3000000, 4500000), mismatch(1), mismatch(2)}}},
-      {{2, Mark::kMismatch}}, {"MD5 MISMATCH: HASHLOG HAS "}, command(3, 3000000, 4500000)}},
+      {{2, Mark::kMismatch}}, {"MD5 MISMATCH: HASHLOG HAS "}, command(3, 5859, 8790)}},
 };
 
 TEST_F(HashLogRuns, OneFlippedByteGivesTheBadWindowAndSegment) {
@@ -404,7 +423,7 @@ TEST_F(HashLogRuns, LogOfAnotherImageMismatchesEverywhere) {
                            {2, {window(2, 2 * k2M, kClean.length), mismatch(2)}}},
                           {{0, Mark::kMismatch}, {1, Mark::kMismatch}, {2, Mark::kMismatch}},
                           kMd5Sha1Mismatch,
-                          command(1, 0, k2M) + command(2, k2M, 2 * k2M) + command(3, 2 * k2M, kClean.length)};
+                          command(1, 0, kSectors2M) + command(2, kSectors2M, 2 * kSectors2M) + command(3, 2 * kSectors2M, kCleanSectors)};
         expect_run(run(fixture(log)), expected);
     }
 }
@@ -437,7 +456,7 @@ TEST_F(HashLogRuns, ImageShorterThanTheLog) {
                       mismatch(1)}}},
                 {{1, Mark::kMismatch}},
                 kMd5Sha1Mismatch,
-                command(2, k2M, 2 * k2M) + command(3, 2 * k2M, kClean.length)});
+                command(2, kSectors2M, 2 * kSectors2M) + command(3, 2 * kSectors2M, kCleanSectors)});
 }
 
 // A segment that cannot be opened ends the stream there: nothing past it
@@ -457,7 +476,7 @@ TEST_F(HashLogRuns, UnopenedSegmentLeavesTheTotalsUnchecked) {
                               "\nINCOMPLETE: the final digests cover only the segments before " + path + "\n" +
                               final_block({"", stream[0][0], stream[0][1], "", "", ""}, {}) +
                               "\nTOTALS NOT CHECKED: not every byte of the image was read\n");
-    EXPECT_EQ(read_text(dir_ + "/recover.bat"), command(3, 2 * k2M, kClean.length));
+    EXPECT_EQ(read_text(dir_ + "/recover.bat"), command(3, 2 * kSectors2M, kCleanSectors));
     EXPECT_TRUE(result.err.ends_with("Verified: 2 of 3 segments match the hash log, 1 NOT READ, TOTALS NOT CHECKED\n"))
         << result.err;
     EXPECT_EQ(result.status, 2);
@@ -484,7 +503,7 @@ TEST_F(HashLogRuns, DcflddWritesTheLogNow) {
                 {{2, {window(1, 1572864, 2359296), mismatch(1), mismatch(2)}}},
                 {{2, Mark::kMismatch}},
                 {"MD5 MISMATCH: HASHLOG HAS ", "SHA-256 NOT CHECKED: run with -256"},
-                command(3, 1572864, 2359296)});
+                command(3, 3072, 4608)});
 }
 
 // dc3dd with pieces of 1,000,000 bytes, which dc3dd numbers in sectors
@@ -501,7 +520,176 @@ TEST_F(HashLogRuns, Dc3ddWritesTheLogNow) {
     lay_out(image, 1000000);
     expect_run(run("now.hlog"),
                {"dc3dd, 4 pieces, md5 sha1", {{1, {window(1, 1000000, 2000000), mismatch(1)}}}, {{1, Mark::kMismatch}},
-                kMd5Sha1Mismatch, command(2, 1000000, 2000000)});
+                kMd5Sha1Mismatch, command(2, 1953, 3907)});
+}
+
+// ---- logs that leave something out, or give it twice ---------------------------------------
+
+// A pipe log as dcfldd writes it with hashformat="#window_start# |
+// #window_end# | #hash#": by dcfldd where it is installed, else from
+// Python's digests, line for line the same.
+std::string pipe_log_of(const std::string& dir, const Image& image, std::uint64_t window) {
+    write_file(dir + "/source.img", bytes_of(image));
+    if (have("dcfldd")) {
+        std::string tool = "cd '" + dir + "' && dcfldd if=source.img of=/dev/null hash=md5 hashwindow=" +
+                           std::to_string(window) +
+                           " hashformat='#window_start# | #window_end# | #hash#' hashlog=made.log 2>/dev/null";
+        EXPECT_EQ(std::system(tool.c_str()), 0);
+        return read_text(dir + "/made.log");
+    }
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+    for (std::uint64_t b = 0; b < image.length; b += window) ranges.push_back({b, std::min(b + window, image.length)});
+    ranges.push_back({0, image.length});
+    auto md5 = reference_digests_of_ranges(dir + "/source.img", {"md5"}, ranges);
+    std::string log;
+    for (std::size_t k = 0; k + 1 < ranges.size(); ++k) {
+        log += std::to_string(ranges[k].first) + " | " + std::to_string(ranges[k].second) + " | " + md5[k][0] + "\n";
+    }
+    return log + "\nTotal (md5): " + md5.back()[0] + "\n";
+}
+
+// The pipe log with each window line "begin | end | hash" written anew by
+// `write`; the other lines as they are.
+std::string rewritten(const std::string& log,
+                      const std::function<std::string(const std::string&, std::uint64_t, const std::string&)>& write) {
+    std::string out;
+    std::size_t at = 0;
+    for (std::size_t lf; (lf = log.find('\n', at)) != std::string::npos; at = lf + 1) {
+        std::string line = log.substr(at, lf - at);
+        std::size_t bar = line.find(" | ");
+        std::size_t second = bar == std::string::npos ? bar : line.find(" | ", bar + 3);
+        if (second != std::string::npos) {
+            line = write(line.substr(0, bar), std::stoull(line.substr(bar + 3, second - bar - 3)), line.substr(second + 3));
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
+// The ends written as the last byte.
+std::string inclusive(const std::string& log) {
+    return rewritten(log, [](const std::string& begin, std::uint64_t end, const std::string& hash) {
+        return begin + " | " + std::to_string(end - 1) + " | " + hash;
+    });
+}
+
+// dcfldd's default layout of the same windows.
+std::string dcfldd_layout(const std::string& log) {
+    return rewritten(log, [](const std::string& begin, std::uint64_t end, const std::string& hash) {
+        return begin + " - " + std::to_string(end) + ": " + hash;
+    });
+}
+
+std::string without_line(const std::string& log, std::size_t index) {
+    std::size_t begin = 0;
+    for (std::size_t k = 0; k < index; ++k) begin = log.find('\n', begin) + 1;
+    return log.substr(0, begin) + log.substr(log.find('\n', begin) + 1);
+}
+
+// One window's line missing from a log of windows smaller than the chunks
+// read: the segment that holds its bytes is NOT IN HASHLOG, in the pipe
+// layout as in dcfldd's own, and the windows around it check as ever.
+TEST_F(HashLogRuns, WindowMissingFromThePipeLogLeavesItsSegmentNotInTheLog) {
+    Image image{300000, 11};
+    logged_ = image;
+    // Windows of 4 KiB, the third one's line left out; segments of 25 windows.
+    std::string pipe = without_line(pipe_log_of(dir_, image, 4096), 2);
+    lay_out(image, 102400);
+    const std::pair<std::string, std::string> logs[] = {{"pipe", pipe}, {"dcfldd", dcfldd_layout(pipe)}};
+    for (const auto& [kind, log] : logs) {
+        SCOPED_TRACE(kind);
+        write_text(dir_ + "/gap.log", log);
+        std::filesystem::remove(dir_ + "/recover.bat");
+        expect_run(run("gap.log"), {kind + ", 73 windows, md5", {{0, {not_in_log(0)}}}, {{0, Mark::kNotInLog}},
+                                    {"MD5 MATCHES HASHLOG"}, ""});
+    }
+}
+
+// The ends of a pipe log whose every window ends where the next begins are
+// one past the last byte, the last window's too: a byte added after it is
+// in no window, and a last segment gone leaves that window past the end.
+// Written as the last byte, the same. An end nothing in the log tells is
+// checked both ways.
+TEST_F(HashLogRuns, PipeEndsReadTheWayTheLogWritesThem) {
+    const Image image{7654321, 12};
+    logged_ = image;
+    const std::string exclusive = pipe_log_of(dir_, image, 1024 * 1024);
+    const std::vector<std::string> mismatch_total = {"MD5 MISMATCH: HASHLOG HAS "};
+    for (const std::string& log : {exclusive, inclusive(exclusive)}) {
+        write_text(dir_ + "/pipe.log", log);
+        lay_out(image, 1500000);
+        append_byte();
+        std::filesystem::remove(dir_ + "/recover.bat");
+        expect_run(run("pipe.log"), {"pipe, 8 windows, md5", {{5, {not_in_log(5)}}}, {{5, Mark::kNotInLog}},
+                                     mismatch_total, ""});
+    }
+    write_text(dir_ + "/pipe.log", exclusive);
+    lay_out(image, 1500000, 7500000);
+    std::filesystem::remove(dir_ + "/recover.bat");
+    expect_run(run("pipe.log"),
+               {"pipe, 8 windows, md5",
+                {{4, {text("\n" + shown_path(dir_ + "/image.004") +
+                           ": window 7340032 - 7654321: MISMATCH, PAST THE END (7500000 BYTES READ)\n"),
+                      mismatch(4)}}},
+                {{4, Mark::kMismatch}},
+                mismatch_total,
+                command(8, 14336, 14950)});
+
+    // One window over 200,000 bytes and one more: which end is meant, only
+    // the digest can tell.
+    const Image two_segments{200001, 13};
+    logged_ = two_segments;
+    lay_out(two_segments, 200000);
+    auto md5 = reference_digests_of_ranges(dir_ + "/whole.bin", {"md5"}, {{0, 200001}});
+    write_text(dir_ + "/one.log", "0 | 200000 | " + md5[0][0] + "\n");
+    std::filesystem::remove(dir_ + "/recover.bat");
+    expect_run(run("one.log"), {"pipe, 1 window, md5", {}, {}, {}, ""});
+}
+
+// A dcfldd log appended to itself: the second copy's windows lie where the
+// stream has been, and are out of order, not past its end.
+TEST_F(HashLogRuns, LogGivenTwiceIsOutOfOrderNotPastTheEnd) {
+    lay_out(kClean, k2M);
+    const std::string log = read_text(fixture("dcfldd_md5_sha1_w2M.log"));
+    write_text(dir_ + "/twice.log", log + log);
+    auto out_of_order = [&](std::size_t k, std::uint64_t begin, std::uint64_t end) {
+        return text("\n" + shown_path(dir_ + "/" + segments_[k].name) + ": window " + std::to_string(begin) + " - " +
+                    std::to_string(end) + ": NOT CHECKED (OUT OF ORDER IN HASHLOG)\n");
+    };
+    expect_run(run("twice.log"),
+               {"dcfldd, 6 windows, md5 sha1",
+                {{1, {out_of_order(0, 0, k2M), out_of_order(1, k2M, 2 * k2M), mismatch(0), mismatch(1)}},
+                 {2, {out_of_order(2, 2 * k2M, kClean.length), mismatch(2)}}},
+                {{1, Mark::kMismatch}, {2, Mark::kMismatch}},
+                kMd5Sha1,
+                command(4, 0, kSectors2M) + command(5, kSectors2M, 2 * kSectors2M) +
+                    command(6, 2 * kSectors2M, kCleanSectors)});
+}
+
+// dc3dd with ofsz=1MB (1,000,000 bytes) counts each piece as 1,953 whole
+// sectors, 64 bytes short: from the ninth piece on its numbers hold no
+// segment bound. Its output section names each piece's file, which is the
+// segment.
+TEST_F(HashLogRuns, Dc3ddPiecesOfAnySizeAreTheSegmentsTheyName) {
+    if (!have("dc3dd")) GTEST_SKIP() << "no dc3dd: its pieces of 1MB are checked on the fixture of 100000-byte pieces only";
+    Image image{10500000, 14};
+    write_file(dir_ + "/source.img", bytes_of(image));
+    std::string tool = "cd '" + dir_ + "' && dc3dd if=source.img hofs=image.000 ofsz=1MB hash=md5 "
+                       "hlog=now.hlog mlog=now.mlog >/dev/null 2>&1";
+    ASSERT_EQ(std::system(tool.c_str()), 0);
+    logged_ = image;
+    for (const char* log : {"now.hlog", "now.mlog"}) {
+        SCOPED_TRACE(log);
+        image.flipped = -1;
+        lay_out(image, 1000000);
+        std::filesystem::remove(dir_ + "/recover.bat");
+        expect_run(run(log), {"dc3dd, 11 pieces, md5", {}, {}, {"MD5 MATCHES HASHLOG"}, ""});
+        image.flipped = 9500000;
+        lay_out(image, 1000000);
+        std::filesystem::remove(dir_ + "/recover.bat");
+        expect_run(run(log), {"dc3dd, 11 pieces, md5", {{9, {window(9, 9000000, 10000000), mismatch(9)}}},
+                              {{9, Mark::kMismatch}}, {"MD5 MISMATCH: HASHLOG HAS "}, command(10, 17578, 19532)});
+    }
 }
 
 }  // namespace

@@ -269,6 +269,43 @@ TEST_F(JobsOnThreads, MergeAgainstSmallWindowsWithSomeBad) {
     EXPECT_NE(plain.report.find("\nTOTAL MD5 MATCHES HASHLOG\n"), std::string::npos) << plain.report;
 }
 
+// Pipe lines with a gap after every window, so that nothing in the log
+// tells whether an end is the last byte or one past it: every window is
+// checked both ways, the engine giving a digest at the shorter end and
+// going on, on every plan. Half the digests are of the shorter reading,
+// half of the longer, a few wrong.
+TEST_F(JobsOnThreads, MergeAgainstPipeWindowsCheckedBothWays) {
+    constexpr std::uint64_t kWindow = 3000;
+    std::mt19937 random(17);
+    std::vector<std::uint8_t> stream;
+    for (int k = 1; k <= 12; ++k) {
+        std::vector<std::uint8_t> data = add_file(segment_name(k), edgy_size(random), 500u + k);
+        stream.insert(stream.end(), data.begin(), data.end());
+    }
+    write_file(dir + "/joined.bin", stream);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+    for (std::uint64_t b = 0; b + 2 * kWindow < stream.size(); b += 2 * kWindow) {
+        std::uint64_t end = b + kWindow + (ranges.size() % 2);
+        ranges.push_back({b, end});
+    }
+    std::vector<std::vector<std::string>> md5s = reference_digests_of_ranges(dir + "/joined.bin", {"md5"}, ranges);
+    std::string log;
+    std::size_t bad = 0;
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        bool wrong = i % 13 == 7;
+        bad += wrong;
+        log += std::to_string(ranges[i].first) + " | " + std::to_string(ranges[i].first + kWindow) + " | " +
+               (wrong ? std::string(32, '0') : md5s[i][0]) + "\n";
+    }
+    verify_against(log);
+    settings.pattern_path = dir + "/disk.*";
+    JobOutput plain = expect_same_output_on_every_plan(merge());
+
+    EXPECT_GT(bad, 0u);
+    EXPECT_EQ(count_of(plain.report, ": window "), bad);
+    EXPECT_EQ(count_of(plain.batch, "sectgrab"), bad);
+}
+
 TEST_F(JobsOnThreads, MergeStopsAtASegmentThatCannotBeOpenedWhileTheWorkersRun) {
     std::vector<std::uint8_t> stream;
     for (int k = 1; k <= 8; ++k) {

@@ -100,9 +100,10 @@ std::string upper(std::string hex) {
     return hex;
 }
 
-// How a format states a byte offset: exactly, an end that may be inclusive
-// (one more than written), or the sector it lies in.
-enum class Unit { kBytes, kPipe, kSectors512, kSectors4096 };
+// How a format states a byte offset: exactly (a pipe line's end read as the
+// log writes its ends), the sector it lies in, or a sector that dc3dd's
+// count of whole sectors per piece has moved away from it.
+enum class Unit { kBytes, kSectors512, kSectors4096, kDriftingSectors };
 
 constexpr unsigned bit(HashAlgorithm algorithm) { return 1u << algorithm_index(algorithm); }
 constexpr unsigned kMd5 = bit(HashAlgorithm::kMd5), kSha1 = bit(HashAlgorithm::kSha1),
@@ -139,9 +140,9 @@ const FixtureCase kWindowLogs[] = {
     {"dcfldd_md5_w1500000.log", kDcfldd, "clean", 1500000, Unit::kBytes, kMd5, kMd5, 0},
     {"dcfldd_md5_w1M_odd.log", kDcfldd, "odd", kMiB, Unit::kBytes, kMd5, kMd5, 0},
     {"dcfldd_md5_sha1_totals.log", kDcfldd, "clean", 0, Unit::kBytes, 0, kMd5 | kSha1, 0},
-    {"dcfldd_pipe_md5_w2M.log", kPipe, "clean", 2 * kMiB, Unit::kPipe, kMd5, kMd5, 0},
-    {"dcfldd_pipe_md5_w2M_crlf.log", kPipe, "clean", 2 * kMiB, Unit::kPipe, kMd5, kMd5, 0},
-    {"dcfldd_pipe_sha1_md5_w1M.log", kPipe, "clean", kMiB, Unit::kPipe, kMd5 | kSha1, kMd5 | kSha1, 0},
+    {"dcfldd_pipe_md5_w2M.log", kPipe, "clean", 2 * kMiB, Unit::kBytes, kMd5, kMd5, 0},
+    {"dcfldd_pipe_md5_w2M_crlf.log", kPipe, "clean", 2 * kMiB, Unit::kBytes, kMd5, kMd5, 0},
+    {"dcfldd_pipe_sha1_md5_w1M.log", kPipe, "clean", kMiB, Unit::kBytes, kMd5 | kSha1, kMd5 | kSha1, 0},
     // dc3dd: the windows are the pieces of the first algorithm (md5 where
     // there is one); the others' pieces cover the same ranges.
     {"dc3dd_md5_2M.hlog", kDc3dd, "clean", 2 * kMiB, Unit::kSectors512, kMd5, kMd5, 0},
@@ -163,6 +164,9 @@ const FixtureCase kWindowLogs[] = {
     {"dc3dd_md5_2M_ssz4096.hlog", kDc3dd, "clean", 2 * kMiB, Unit::kSectors4096, kMd5, kMd5, 0},
     {"dc3dd_md5_2M_ssz4096.mlog", kDc3dd, "clean", 2 * kMiB, Unit::kSectors4096, kMd5, kMd5, 0},
     {"dc3dd_md5_sha1_1000000_odd.log", kDc3dd, "odd", 1000000, Unit::kSectors512, kMd5, kMd5 | kSha1, 3000300},
+    // Pieces of 100,000 bytes, which dc3dd counts as 195 sectors each.
+    {"dc3dd_md5_100000_odd.hlog", kDc3dd, "odd", 100000, Unit::kDriftingSectors, kMd5, kMd5, 0},
+    {"dc3dd_md5_100000_odd.mlog", kDc3dd, "odd", 100000, Unit::kDriftingSectors, kMd5, kMd5, 0},
 };
 
 Ranges windows_of(std::uint64_t length, std::uint64_t window) {
@@ -188,12 +192,13 @@ Ranges ranges_of_interest(const std::string& image) {
 
 // The log's place of a byte offset holds the offset, and no more than the
 // unit leaves open.
-void expect_place_holds(const Place& place, std::uint64_t offset, Unit unit, bool is_end) {
-    EXPECT_LE(place.least, offset);
-    EXPECT_GE(place.most, offset);
+void expect_place_holds(const Place& place, std::uint64_t offset, Unit unit) {
+    if (unit != Unit::kDriftingSectors) {
+        EXPECT_LE(place.least, offset);
+        EXPECT_GE(place.most, offset);
+    }
     switch (unit) {
         case Unit::kBytes: EXPECT_TRUE(place.exact()); break;
-        case Unit::kPipe: EXPECT_EQ(place.most - place.least, is_end ? 1u : 0u); break;
         case Unit::kSectors512:
             EXPECT_EQ(place.least % 512, 0u);
             EXPECT_EQ(place.most - place.least, 511u);
@@ -201,6 +206,11 @@ void expect_place_holds(const Place& place, std::uint64_t offset, Unit unit, boo
         case Unit::kSectors4096:
             EXPECT_EQ(place.least % 4096, 0u);
             EXPECT_EQ(place.most - place.least, 4095u);
+            break;
+        case Unit::kDriftingSectors:
+            EXPECT_EQ(place.least % 512, 0u);
+            EXPECT_EQ(place.most - place.least, 511u);
+            EXPECT_LE(place.least, offset);
             break;
     }
 }
@@ -231,8 +241,13 @@ void expect_window_log(const FixtureCase& c, const ReadLog& log) {
         SCOPED_TRACE(k);
         const Window& w = log.windows[k];
         EXPECT_EQ(w.fault, WindowFault::kNone);
-        expect_place_holds(w.begin, ranges[k].first, c.unit, false);
-        expect_place_holds(w.end, ranges[k].second, c.unit, true);
+        EXPECT_FALSE(w.two_ends);
+        expect_place_holds(w.begin, ranges[k].first, c.unit);
+        expect_place_holds(w.end, ranges[k].second, c.unit);
+        // dc3dd's output section names the file of every piece.
+        char name[16];
+        std::snprintf(name, sizeof name, "image.%03zu", k);
+        EXPECT_EQ(w.name, c.kind == LogKind::kDc3dd ? name : "");
     }
     for (HashAlgorithm a : kAlgorithms) {
         SCOPED_TRACE(algorithm_name(a));

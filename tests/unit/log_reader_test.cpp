@@ -222,14 +222,68 @@ TEST(HostileWindows, FaultsAreMarkedAndJunkSkipped) {
     }
 }
 
-TEST(HostileWindows, PipeEndMayBeInclusive) {
-    ReadLog log = read_log("0 | 79 | " + kMd5A + "\n80 | 159 | " + kMd5B + "\n");
-    ASSERT_EQ(log.windows.size(), 2u);
-    EXPECT_EQ(log.windows[0].begin, (Place{0, 0}));
-    EXPECT_EQ(log.windows[0].end, (Place{79, 80}));
-    EXPECT_EQ(log.windows[1].begin, (Place{80, 80}));
-    EXPECT_EQ(log.windows[1].fault, kNone);
-    EXPECT_EQ(log.windows[1].hash(HashAlgorithm::kMd5), kMd5B);
+// A pipe line's end is the last byte or one past it: the next window's
+// begin tells, else the log's other windows do, else both readings stand
+// (two_ends). The log is read twice, as a run reads it, so that a window
+// before any that tells takes what the whole log shows.
+struct PipeEndCase {
+    const char* name;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> lines;  // begin, end as written
+    std::vector<Place> ends;                                      // as read
+    std::vector<bool> two_ends;
+};
+
+const PipeEndCase kPipeEndCases[] = {
+    {"LastByte", {{0, 79}, {80, 159}}, {{80, 80}, {160, 160}}, {false, false}},
+    {"OnePastTheLastByte", {{0, 80}, {80, 160}}, {{80, 80}, {160, 160}}, {false, false}},
+    {"GapsReadAsTheOtherEnds", {{0, 100}, {200, 300}, {300, 400}, {500, 600}},
+     {{100, 100}, {300, 300}, {400, 400}, {600, 600}}, {false, false, false, false}},
+    {"OneWindowNothingTells", {{0, 200000}}, {{200000, 200001}}, {true}},
+    {"EndsWrittenBothWays", {{0, 99}, {100, 200}, {200, 300}, {400, 500}},
+     {{100, 100}, {200, 200}, {300, 301}, {500, 501}}, {false, false, true, true}},
+    {"EmptyReadTheShorterWay", {{5, 5}}, {{6, 6}}, {false}},
+};
+
+TEST(HostileWindows, PipeEndsReadFromTheLog) {
+    for (const PipeEndCase& c : kPipeEndCases) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        for (const auto& [begin, end] : c.lines) text += std::to_string(begin) + " | " + std::to_string(end) + " | " + kMd5A + "\n";
+        ReadLog log = read_log(text);
+        EXPECT_EQ(log.kind, LogKind::kPipe);
+        ASSERT_EQ(log.windows.size(), c.ends.size());
+        for (std::size_t k = 0; k < c.ends.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(log.windows[k].begin, (Place{c.lines[k].first, c.lines[k].first}));
+            EXPECT_EQ(log.windows[k].end, c.ends[k]);
+            EXPECT_EQ(log.windows[k].two_ends, c.two_ends[k]);
+            EXPECT_EQ(log.windows[k].fault, kNone);
+        }
+    }
+}
+
+// dc3dd's output section names each piece's file; its lines are the
+// windows only when it names every piece the input section gives.
+TEST(HostileWindows, Dc3ddPiecesNamedOnlyWhenEveryOneIs) {
+    const std::string head = "\ndc3dd 7.2.646 started at 2024-03-04 09:12:44 +0000\ninput results for file `x':\n   " +
+                             kMd5A + " (md5)\n      " + kMd5A + ", sectors 0 - 1952\n      " + kMd5B +
+                             ", sectors 1953 - 3905\n\noutput results for files `image.000':\n   [ok] " + kMd5A +
+                             " (md5)\n      [ok] " + kMd5A + ", sectors 0 - 1952, `/cases/image.000'\n";
+    const std::string second = "      [ok] " + kMd5B + ", sectors 1953 - 3905, `/cases/image.001'\n";
+    ReadLog named = read_log(head + second);
+    ASSERT_EQ(named.windows.size(), 2u);
+    EXPECT_EQ(named.windows[0].name, "/cases/image.000");
+    EXPECT_EQ(named.windows[1].name, "/cases/image.001");
+    EXPECT_EQ(named.windows[1].begin, (Place{1953 * 512, 1953 * 512 + 511}));
+    EXPECT_EQ(named.windows[1].hash(HashAlgorithm::kMd5), kMd5B);
+
+    for (const std::string& log : {head, head + second + second}) {
+        ReadLog unnamed = read_log(log);
+        ASSERT_EQ(unnamed.windows.size(), 2u);
+        EXPECT_EQ(unnamed.windows[0].name, "");
+        EXPECT_EQ(unnamed.windows[1].name, "");
+        EXPECT_EQ(unnamed.windows[1].hash(HashAlgorithm::kMd5), kMd5B);
+    }
 }
 
 // ---- totals given twice ------------------------------------------------------------------

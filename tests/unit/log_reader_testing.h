@@ -44,6 +44,7 @@ struct ReadLog {
     std::uint64_t unknown_lines = 0;
     bool at_end = false;
     std::uint64_t windows_read = 0;
+    LogLayout layout;
 };
 
 // Reads the whole log the way the matcher will: the items first, then the
@@ -63,13 +64,20 @@ inline ReadLog read_all(HashLogReader& reader) {
     out.unknown_lines = reader.unknown_lines();
     out.at_end = reader.at_end();
     out.windows_read = reader.windows_read();
+    out.layout = reader.layout();
     return out;
 }
 
+// Reads the log twice, as a run does: once to recognise it and learn its
+// layout, then again from its start with what the first reading learnt.
+// The second reading's items.
 inline ReadLog read_log(const std::string& bytes, std::size_t read_size = 4096,
                         std::size_t longest = ByteLineSource::kLongestLine) {
-    MemoryLog log(bytes, read_size, longest);
-    HashLogReader reader(log.lines());
+    MemoryLog first(bytes, read_size, longest);
+    HashLogReader first_reader(first.lines());
+    ReadLog first_items = read_all(first_reader);
+    MemoryLog second(bytes, read_size, longest);
+    HashLogReader reader(second.lines(), first_items.kind, first_items.layout);
     return read_all(reader);
 }
 
