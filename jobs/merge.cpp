@@ -39,6 +39,7 @@ struct MergeProgress {
     bool changed_while_read = false;
     bool batch_failed = false;
     std::string unread_log;     // a hash log asked for with -v that could not be opened
+    std::string unread_reason;  // the system's reason for that
     std::string refused_log;    // one that was refused: too large, or a character device
     HashLog::Load refusal = HashLog::Load::kWhole;
     std::uint64_t log_bound = 0;  // the size a log too large was refused past
@@ -121,7 +122,7 @@ platform::DirEntry segment_entry(const SegmentFile& segment) {
 
 void write_table_header(RunOutput& out, std::size_t segments, const std::string& warnings) {
     std::fprintf(out.status, "\n   There are %d files to process\n", static_cast<int>(segments));
-    std::fputs(warnings.c_str(), out.status);
+    write_status(out, warnings);
     std::fputs("\n            File Name:       Size:        Process time\n", out.status);
 }
 
@@ -154,7 +155,7 @@ void write_segment_mark(RunOutput& out, const SegmentResult& segment, int remain
                      remaining == 1 ? "s" : "");
     }
     if (segment.batch_failed) {
-        std::fprintf(out.status, "\nCan't write recovery batch %s\n", escaped_name(settings.recovery_name).c_str());
+        write_status(out, "\nCan't write recovery batch " + escaped_name(settings.recovery_name) + "\n");
     }
 }
 
@@ -162,7 +163,8 @@ void write_segment_mark(RunOutput& out, const SegmentResult& segment, int remain
 // neither stream may read like a run in which every segment matched.
 std::string not_verified_line(const MergeProgress& progress) {
     if (!progress.unread_log.empty()) {
-        return "NOT VERIFIED: can't open verify file " + escaped_name(progress.unread_log) + "\n";
+        return "NOT VERIFIED: can't open verify file " + escaped_name(progress.unread_log) +
+               reason_suffix(progress.unread_reason) + "\n";
     }
     if (!progress.refused_log.empty()) {
         return "NOT VERIFIED: verify file " + escaped_name(progress.refused_log) +
@@ -194,19 +196,21 @@ std::string final_notes(const MergeProgress& progress) {
 // found, or that there was none. Nothing without -v.
 void write_verdict(RunOutput& out, const MergeProgress& progress, bool checked) {
     std::string line = checked ? verification_verdict(progress.verified) : not_verified_line(progress);
-    std::fputs(line.c_str(), out.status);
+    write_status(out, line);
 }
 
 // Hashes one opened segment and writes its line; a read that failed or a
-// size that moved is marked in `progress`.
+// size that moved is marked in `progress`. An interrupted run stops in the
+// middle of it, and it gets no line.
 void hash_segment(Input& input, const platform::DirEntry& entry, StreamFeeder& feeder, SegmentResult& segment,
                   MergeProgress& progress, RunOutput& out, WindowCuts* cuts) {
     bool whole = feeder.hash_input(input, cuts);
     std::optional<SizeChange> change = whole ? size_change(input) : std::nullopt;
     input.file.close();
+    if (!whole && out.interrupted()) return;
     // The whole-stream engines may still be at work on this segment.
     segment.digest = feeder.finish_segment();
-    if (!whole) report_segment_read_error(out, input.path, input.offset);
+    if (!whole) report_segment_read_error(out, input.path, input.offset, input.failure);
     if (change) report_segment_size_change(out, input.path, *change);
     write_report(out, merge_column(escaped_name(entry.name)) + segment.digest.data() + "\n");
     progress.partial_read = progress.partial_read || !whole;
@@ -229,6 +233,7 @@ int merge_segments(const RunSettings& settings, RunOutput& out, HashLog* log) {
         log = nullptr;
     } else if (!log && !settings.verify_path.empty()) {
         progress.unread_log = settings.verify_path;
+        progress.unread_reason = settings.verify_failure;
     }
     const std::string& pattern = settings.pattern_path;
     std::uint64_t image_bytes = 0;
@@ -260,7 +265,7 @@ int merge_segments(const RunSettings& settings, RunOutput& out, HashLog* log) {
     }
     DigestChoice choice = digest_choice(settings, true);
     choice.windows = (windows && windows->has_windows()) || (by_name && by_name->needs_windows());
-    StreamFeeder feeder(choice, &live);
+    StreamFeeder feeder(choice, &live, out.interrupt_query);
     progress.order_warnings = order_warnings(files, progress.shared_extension);
     // Only the numbered pipe log counts its lines as segments.
     progress.order_warnings +=
@@ -270,15 +275,17 @@ int merge_segments(const RunSettings& settings, RunOutput& out, HashLog* log) {
     live.follow_image(image_bytes);
 
     int remaining = static_cast<int>(files.size());
-    for (std::size_t index = 0; index < files.size(); ++index) {
+    for (std::size_t index = 0; index < files.size() && !out.interrupted(); ++index) {
         SegmentResult segment;
         segment.path = files[index].path;
         platform::DirEntry entry = segment_entry(files[index]);
-        std::fprintf(out.status, "\n File: %15s  %14s", escaped_name(entry.name).c_str(),
-                     count_text(static_cast<std::int64_t>(entry.size)).c_str());
+        std::string name = escaped_name(entry.name);
+        std::string size = count_text(static_cast<std::int64_t>(entry.size));
+        write_status(out, "\n File: " + std::string(15 - std::min<std::size_t>(15, name.size()), ' ') + name + "  " +
+                              std::string(14 - std::min<std::size_t>(14, size.size()), ' ') + size);
         Input input = open_input(segment.path);
         if (!input.is_open()) {
-            report_unopened_segment(out, segment.path);
+            report_unopened_segment(out, segment.path, input.failure);
             progress.unopened_path = segment.path;
             progress.verified.not_read = static_cast<std::int64_t>(files.size() - index);
             break;
@@ -289,6 +296,7 @@ int merge_segments(const RunSettings& settings, RunOutput& out, HashLog* log) {
         if (by_name) by_name->start_segment(index, feeder.stream_bytes());
         WindowCuts* cuts = windows ? static_cast<WindowCuts*>(windows.get()) : by_name.get();
         hash_segment(input, entry, feeder, segment, progress, out, cuts);
+        if (out.interrupted()) break;
         if (by_name) {
             segment.match = by_name->end_segment(feeder, segment.digest);
         } else if (windows) {
@@ -308,6 +316,10 @@ int merge_segments(const RunSettings& settings, RunOutput& out, HashLog* log) {
     if (windows && !progress.unopened_path.empty()) {
         windows->end_stream(feeder.stream_bytes());
         progress.batch_failed = windows->take_batch_failure() || progress.batch_failed;
+    }
+    if (out.interrupted()) {  // no final block: the digests would be of a part
+        std::fputs("\n\n", out.status);
+        return kExitIncomplete;
     }
     std::fputs("\b\b                 ", out.status);
     std::fputs("\n\n", out.status);

@@ -1,8 +1,7 @@
 #include "jobs/own_files.h"
 
-#include <cstdio>
-
 #include "jobs/escaped_name.h"
+#include "jobs/report.h"
 
 OwnFiles::OwnFiles(const RunSettings& settings, const RunOutput& out) {
     add(platform::stream_identity(out.report), "report");
@@ -23,7 +22,7 @@ bool OwnFiles::leave_out(const std::string& path, RunOutput& out) const {
     if (!identity) return false;
     for (const OwnFile& file : files_) {
         if (file.identity == *identity) {
-            std::fprintf(out.status, "\nLeft out %s: it is this run's %s\n", escaped_name(path).c_str(), file.role);
+            write_status(out, "\nLeft out " + escaped_name(path) + ": it is this run's " + file.role + "\n");
             return true;
         }
     }

@@ -1,6 +1,7 @@
 #include "stream/feeder.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "stream/pipeline.h"
 #include "platform/platform.h"
@@ -19,8 +20,12 @@ void set_hashing_threads(HashingThreads plan) { installed_plan() = plan; }
 
 HashingThreads hashing_threads() { return installed_plan(); }
 
-StreamFeeder::StreamFeeder(DigestChoice choice, ReadProgress* live)
-    : run_(choice), plan_(installed_plan()), read_buffer_(new std::uint8_t[kChunkSize]), live_(live) {
+StreamFeeder::StreamFeeder(DigestChoice choice, ReadProgress* live, StopQuery stop)
+    : run_(choice),
+      plan_(installed_plan()),
+      read_buffer_(new std::uint8_t[kChunkSize]),
+      live_(live),
+      stop_(std::move(stop)) {
     if (plan_.threads == 0) plan_.threads = platform::usable_processor_count();
 }
 
@@ -69,6 +74,7 @@ bool StreamFeeder::hash_input(Input& input, WindowCuts* cuts) {
 
 bool StreamFeeder::read_to_end(Input& input, WindowCuts* cuts) {
     for (;;) {
+        if (stop_ && stop_()) return false;
         WindowCuts::Cut cut = cuts ? cuts->next_chunk(stream_bytes_) : WindowCuts::Cut{};
         // Handed over once the cuts have seen the stream reach the end of
         // the last window finished.

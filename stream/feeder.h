@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,11 +57,16 @@ struct HashingThreads {
 void set_hashing_threads(HashingThreads plan);
 HashingThreads hashing_threads();
 
+// Asked before every read: true when the run must stop (its user
+// interrupted it).
+using StopQuery = std::function<bool()>;
+
 // The digests of a job's streams, and the reads that feed them.
 class StreamFeeder {
 public:
-    // `live`, when given, is told of every input and every chunk read.
-    explicit StreamFeeder(DigestChoice choice, ReadProgress* live = nullptr);
+    // `live`, when given, is told of every input and every chunk read;
+    // `stop`, when given, is asked before every read.
+    explicit StreamFeeder(DigestChoice choice, ReadProgress* live = nullptr, StopQuery stop = {});
     // Waits for the engines and stops any workers: no thread outlives the job.
     ~StreamFeeder();
     StreamFeeder(const StreamFeeder&) = delete;
@@ -68,8 +74,8 @@ public:
 
     // Reads `input` to its end into the engines, its chunks cut where
     // `cuts` says. Returns false when a read failed (input.offset then tells
-    // where); the engines have the bytes before it. The progress has ended
-    // again when it returns.
+    // where) or the stop query said to stop; the engines have the bytes
+    // before it. The progress has ended again when it returns.
     bool hash_input(Input& input, WindowCuts* cuts = nullptr);
     // Feeds one chunk that stays unchanged until finish() (fill mode hands
     // the same filled buffer every time).
@@ -109,4 +115,5 @@ private:
     bool pipeline_refused_ = false;
     std::unique_ptr<EnginePipeline> pipeline_;
     ReadProgress* live_;
+    StopQuery stop_;
 };
