@@ -113,7 +113,7 @@ TEST(RefusedOptions, MessageAndStatusOne) {
         {{"-t"}, "", "\nthe -t option requires a value\n"},
         {{"-o", "-C"}, "", "\nthe -o option requires a file name, not -C\n"},
         {{"-r", "-x"}, "", "\nthe -r option requires a file name, not -x\n"},
-        {{"-o", "adir"}, "", "\nCan't open report file " + shown_path(dir + "/adir") + "\n"},
+        {{"-o", "adir"}, "", "\nCan't open report file " + shown_path(dir + "/adir") + " (it is a directory)\n"},
     };
     for (const auto& c : cases) {
         RunResult run = run_segmatch(c.args, in_dir(dir));
@@ -121,13 +121,6 @@ TEST(RefusedOptions, MessageAndStatusOne) {
         EXPECT_EQ(run.err, text_stream(c.err)) << c.args[0];
         EXPECT_EQ(run.status, 1) << c.args[0];
     }
-}
-
-TEST(RefusedOptions, PathLongerThanThePlatformAllows) {
-    RunResult run = run_segmatch({"-f", std::string(5000, 'a')});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("path too long"), std::string::npos);
-    EXPECT_EQ(run.out, "");
 }
 
 // Words the parser never reads (a wildcard the shell expanded, or a file

@@ -184,6 +184,10 @@ std::string shown_path(const std::string& posix_path) {
     return path;
 }
 
+std::string not_found_reason() {
+    return testing_windows_build() ? "file not found" : "no such file or directory";
+}
+
 std::string text_stream(const std::string& text) {
     if (!testing_windows_build()) return text;
     std::string converted;

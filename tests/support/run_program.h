@@ -35,6 +35,10 @@ bool testing_windows_build();
 // A path as the program under test prints it (Z:\... under Wine).
 std::string shown_path(const std::string& posix_path);
 
+// The system's reason for a name that is not there, as the program under
+// test words it: "no such file or directory", or Windows' "file not found".
+std::string not_found_reason();
+
 // Text as the program under test writes it to a text stream (CR LF on Windows).
 std::string text_stream(const std::string& text);
 
