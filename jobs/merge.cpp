@@ -200,14 +200,14 @@ void write_verdict(RunOutput& out, const MergeProgress& progress, bool checked) 
 }
 
 // Hashes one opened segment and writes its line; a read that failed or a
-// size that moved is marked in `progress`. An interrupted run stops in the
-// middle of it, and it gets no line.
-void hash_segment(Input& input, const platform::DirEntry& entry, StreamFeeder& feeder, SegmentResult& segment,
+// size that moved is marked in `progress`. False when the run was
+// interrupted in the middle of it: it then gets no line.
+bool hash_segment(Input& input, const platform::DirEntry& entry, StreamFeeder& feeder, SegmentResult& segment,
                   MergeProgress& progress, RunOutput& out, WindowCuts* cuts) {
     bool whole = feeder.hash_input(input, cuts);
     std::optional<SizeChange> change = whole ? size_change(input) : std::nullopt;
     input.file.close();
-    if (!whole && out.interrupted()) return;
+    if (!whole && out.interrupted()) return false;
     // The whole-stream engines may still be at work on this segment.
     segment.digest = feeder.finish_segment();
     if (!whole) report_segment_read_error(out, input.path, input.offset, input.failure);
@@ -215,6 +215,7 @@ void hash_segment(Input& input, const platform::DirEntry& entry, StreamFeeder& f
     write_report(out, merge_column(escaped_name(entry.name)) + segment.digest.data() + "\n");
     progress.partial_read = progress.partial_read || !whole;
     progress.changed_while_read = progress.changed_while_read || change;
+    return true;
 }
 
 // The numbered pipe log is matched line by line, a checksum list by the
@@ -295,8 +296,7 @@ int merge_segments(const RunSettings& settings, RunOutput& out, HashLog* log) {
         if (windows) windows->start_segment(feeder.stream_bytes(), entry.size);
         if (by_name) by_name->start_segment(index, feeder.stream_bytes());
         WindowCuts* cuts = windows ? static_cast<WindowCuts*>(windows.get()) : by_name.get();
-        hash_segment(input, entry, feeder, segment, progress, out, cuts);
-        if (out.interrupted()) break;
+        if (!hash_segment(input, entry, feeder, segment, progress, out, cuts)) break;
         if (by_name) {
             segment.match = by_name->end_segment(feeder, segment.digest);
         } else if (windows) {

@@ -4,6 +4,7 @@
 // difference between the two lives here.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,6 +29,18 @@ RunResult run_segmatch(const std::vector<std::string>& args, const RunOptions& o
 // together: for runs that write to one file at the same time.
 std::vector<RunResult> run_segmatch_together(const std::vector<std::vector<std::string>>& runs,
                                              const RunOptions& options = {});
+
+// Starts the program, waits until `ready` holds for its process id (asked
+// every few milliseconds, for a minute at most), sends it `signal_number`
+// and waits for its end: a user pressing Ctrl+C (SIGINT) in the middle of
+// a run.
+RunResult run_segmatch_interrupted(const std::vector<std::string>& args, const RunOptions& options,
+                                   const std::function<bool(int pid)>& ready, int signal_number);
+
+// The status a shell sees for a run that `signal_number` interrupted: the
+// signal's own (128 + its number) from the POSIX build; the low byte of
+// STATUS_CONTROL_C_EXIT from the Windows build, as Wine hands it on.
+int interrupted_status(int signal_number);
 
 // True when the program under test is the Windows build.
 bool testing_windows_build();
