@@ -125,8 +125,15 @@ TEST(RefusedOptions, MessageAndStatusOne) {
 
 // Words the parser never reads (a wildcard the shell expanded, or a file
 // name before the options) are named once on the status stream; the run is
-// otherwise exactly what the words it read ask for.
-TEST(IgnoredWords, FirstOneIsNamedWithAHintToQuote) {
+// otherwise exactly what the words it read ask for. Where the shell expands
+// wildcards (POSIX) the line asks for a quoted pattern; cmd.exe hands a
+// pattern on as it is, and quotes there would only join the name.
+std::string ignored_line(const std::string& where, const std::string& pattern) {
+    if (testing_windows_build()) return where + "\n";
+    return where + ": quote a wildcard pattern ('" + pattern + "') so that the shell does not expand it\n";
+}
+
+TEST(IgnoredWords, FirstOneIsNamedWithAHintToQuoteWhereTheShellExpands) {
     std::string dir = make_temp_dir();
     for (const char* name : {"image.001", "image.002", "image.003"}) write_text(dir + "/" + name, name);
     const std::string fill_status = "\n             0 bytes of char 0: \n";
@@ -135,14 +142,10 @@ TEST(IgnoredWords, FirstOneIsNamedWithAHintToQuote) {
         std::string first_line;
     } cases[] = {
         {{"-m", "image.001", "image.002", "image.003", "-v", "hashes.txt", "-r", "rb.bat"},
-         "ignored from image.002 on: quote a wildcard pattern ('image.*') so that the shell does not expand it\n"},
-        {{"image.001", "-256"},
-         "ignored before the first option: image.001: quote a wildcard pattern ('image.*') so that the shell "
-         "does not expand it\n"},
-        {{"image.001", "image.002"},
-         "ignored from image.001 on: quote a wildcard pattern ('image.*') so that the shell does not expand it\n"},
-        {{"-C", "notes"}, "ignored from notes on: quote a wildcard pattern ('notes*') so that the shell does not "
-                          "expand it\n"},
+         ignored_line("ignored from image.002 on", "image.*")},
+        {{"image.001", "-256"}, ignored_line("ignored before the first option: image.001", "image.*")},
+        {{"image.001", "image.002"}, ignored_line("ignored from image.001 on", "image.*")},
+        {{"-C", "notes"}, ignored_line("ignored from notes on", "notes*")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
