@@ -17,7 +17,8 @@ namespace win32 {
 
 namespace {
 
-// FormatMessage's text for `error`, without its closing full stop and line end.
+// FormatMessage's text for `error` as the rest of a line: begun in lower
+// case, without its closing full stop and line end.
 std::string system_message(DWORD error) {
     wchar_t* text = nullptr;
     DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
@@ -29,7 +30,9 @@ std::string system_message(DWORD error) {
                                 message.back() == '\n')) {
         message.pop_back();
     }
-    return message.empty() ? "system error " + std::to_string(error) : message;
+    if (message.empty()) return "system error " + std::to_string(error);
+    if (message[0] >= 'A' && message[0] <= 'Z') message[0] = static_cast<char>(message[0] - 'A' + 'a');
+    return message;
 }
 
 }  // namespace
