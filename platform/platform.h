@@ -1,5 +1,5 @@
-// The operating system as the rest of segmatch sees it. Only platform/*.cpp
-// include system headers; everything here is plain C++.
+// The operating system as the rest of segmatch sees it. Only the files of
+// platform/ include system headers; everything here is plain C++.
 #pragma once
 
 #include <cstdint>

@@ -14,6 +14,18 @@
 
 namespace {
 
+// On POSIX a disk is a name in a directory (/dev/sdb), found by listing it
+// and known for a device by what it is; no spelling makes a name a device,
+// Windows' device paths included, which are plain (odd) relative names here.
+TEST(DevicePaths, NoNameIsADeviceByItsSpelling) {
+    for (const char* path : {"/dev/sda", "/dev/loop0", "\\\\.\\PhysicalDrive0", "\\\\.\\C:",
+                             "\\\\?\\GLOBALROOT\\Device\\Harddisk0\\Partition0", "//./C:", ""}) {
+        EXPECT_FALSE(platform::is_device_path(path)) << path;
+    }
+    EXPECT_EQ(platform::full_path("\\\\.\\C:"), *platform::full_path(".") + "/\\\\.\\C:")
+        << "a name in the current directory";
+}
+
 class BlockDevice : public CapturedStreams {
 protected:
     void SetUp() override {
