@@ -169,16 +169,12 @@ namespace win32 {
 std::optional<std::uint64_t> device_length(HANDLE handle) {
     GET_LENGTH_INFORMATION info {};
     DWORD returned = 0;
-    if (DeviceIoControl(handle, IOCTL_DISK_GET_LENGTH_INFO, nullptr, 0, &info, sizeof info, &returned, nullptr)) {
-        return static_cast<std::uint64_t>(info.Length.QuadPart);
+    // Where the system does not tell (Wine has no such call), the device is
+    // read until it ends, and an early end cannot be told from the real one.
+    if (!DeviceIoControl(handle, IOCTL_DISK_GET_LENGTH_INFO, nullptr, 0, &info, sizeof info, &returned, nullptr)) {
+        return std::nullopt;
     }
-    // Where the ioctl is not there (Wine, a drive letter mapped to a Unix
-    // block device), the end of the device is where a seek to its end lands.
-    LARGE_INTEGER end {};
-    LARGE_INTEGER start {};
-    if (!SetFilePointerEx(handle, LARGE_INTEGER{}, &end, FILE_END) || end.QuadPart <= 0) return std::nullopt;
-    SetFilePointerEx(handle, LARGE_INTEGER{}, &start, FILE_BEGIN);
-    return static_cast<std::uint64_t>(end.QuadPart);
+    return static_cast<std::uint64_t>(info.Length.QuadPart);
 }
 
 std::uint32_t device_sector_size(HANDLE handle) {
