@@ -40,7 +40,7 @@ std::int64_t InputFile::read(void* buffer, std::uint32_t capacity) {
 }
 
 std::int64_t InputFile::read_device(void* buffer, std::uint32_t capacity) {
-    Device& device = *device_;
+    DeviceReading& device = *device_;
     // What is left of a sector read whole for a smaller request before.
     if (device.spare_used < device.spare.size()) {
         std::size_t count = std::min<std::size_t>(capacity, device.spare.size() - device.spare_used);

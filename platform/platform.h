@@ -90,6 +90,17 @@ std::optional<FileIdentity> stream_identity(std::FILE* stream);
 
 // ---- input files -----------------------------------------------------------
 
+// A disk device as an InputFile reads it: its length (when the system
+// tells it), the size of its sectors, how far it has been read, and the
+// rest of a sector read whole for a smaller request.
+struct DeviceReading {
+    std::optional<std::uint64_t> length;
+    std::uint32_t sector = 512;
+    std::uint64_t position = 0;
+    std::vector<unsigned char> spare;
+    std::size_t spare_used = 0;
+};
+
 // An input opened for sequential reading. Directories open and read as empty.
 // Named pipes and character devices are refused: they have no contents of
 // their own, and may never end. A disk device is read in whole sectors to
@@ -129,17 +140,7 @@ private:
     bool is_directory_ = false;
     bool is_regular_ = false;
     std::string failure_;
-    // A disk device: its length (when the system tells it), the size of its
-    // sectors, how far it has been read, and the rest of a sector read whole
-    // for a smaller request.
-    struct Device {
-        std::optional<std::uint64_t> length;
-        std::uint32_t sector = 512;
-        std::uint64_t position = 0;
-        std::vector<unsigned char> spare;
-        std::size_t spare_used = 0;
-    };
-    std::optional<Device> device_;
+    std::optional<DeviceReading> device_;
 };
 
 // ---- text files --------------------------------------------------------------
