@@ -261,19 +261,19 @@ print_engine_target() {
     echo "  (no engine benchmark at $bench: SHA-384 + SHA-512 target skipped; make bench builds it)"
     return
   fi
-  "$bench" --benchmark_filter='^sha512/|^sha384\+512/' --benchmark_repetitions=9 \
+  "$bench" --benchmark_filter='^sha512/|^sha384\+sha512/' --benchmark_repetitions=9 \
     --benchmark_enable_random_interleaving=true --benchmark_format=json \
-    >"$bench_dir/results/sha384-512.json" 2>/dev/null
-  python3 - "$bench_dir/results/sha384-512.json" <<'EOF'
+    >"$bench_dir/results/sha384-sha512.json" 2>/dev/null
+  python3 - "$bench_dir/results/sha384-sha512.json" <<'EOF'
 import json, sys
 rows = {r["run_name"]: r["cpu_time"] for r in json.load(open(sys.argv[1]))["benchmarks"]
         if r.get("aggregate_name") == "median"}
 def fastest(work):
     names = [n for n in rows if n.startswith(work + "/") and n.split("/")[1] not in ("separate", "openssl")]
     return min(names, key=rows.get)
-pair, alone = fastest("sha384+512"), fastest("sha512")
-ratio = rows[pair] / rows[alone]
-print(f"  {pair + ' vs ' + alone + ' (engine bench)':<52} {'':>6} {ratio:6.2f}   cpu <= 1.50  "
+joint, alone = fastest("sha384+sha512"), fastest("sha512")
+ratio = rows[joint] / rows[alone]
+print(f"  {joint + ' vs ' + alone + ' (engine bench)':<52} {'':>6} {ratio:6.2f}   cpu <= 1.50  "
       + ("met" if ratio <= 1.5 else "not met"))
 EOF
 }

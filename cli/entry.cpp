@@ -8,13 +8,12 @@
 #include "cli/parser.h"
 #include "cli/run_header.h"
 #include "cli/usage.h"
-#include "digest/text.h"
 #include "jobs/escaped_name.h"
 #include "jobs/exit_status.h"
 #include "jobs/jobs.h"
 #include "jobs/report.h"
 #include "platform/platform.h"
-#include "verify/hashlog.h"
+#include "verify/log_file.h"
 
 namespace {
 
@@ -23,9 +22,7 @@ struct OpenFiles {
     std::unique_ptr<HashLog> log;  // read through, or refused (too large, a character device)
     std::string log_failure;       // why the hash log could not be opened
 
-    bool log_refused() const {
-        return log && (log->load() == HashLog::Load::kTooLarge || log->load() == HashLog::Load::kCharacterDevice);
-    }
+    bool log_refused() const { return log && log->refused(); }
 };
 
 // The report file replaces the one before it, which is created but receives
@@ -67,11 +64,8 @@ void open_hash_log(const std::string& path, OpenFiles& files, RunOutput& out) {
         files.log = std::make_unique<HashLog>(stream);
         std::fclose(stream);
     }
-    if (files.log->load() == HashLog::Load::kTooLarge) {
-        write_status(out, "\nCan't read verify file " + escaped_name(path) + ": it is larger than " +
-                              count_text(static_cast<std::int64_t>(files.log->size_bound())) + " bytes\n");
-    } else if (files.log->load() == HashLog::Load::kCharacterDevice) {
-        write_status(out, "\nCan't read verify file " + escaped_name(path) + ": it is a character device\n");
+    if (files.log->refused()) {
+        write_status(out, "\nCan't read verify file " + escaped_name(path) + ": it " + refusal_reason(*files.log) + "\n");
     }
 }
 
@@ -101,10 +95,10 @@ int end_early(const EarlyEnd& end, RunOutput& out) {
     return end.status;
 }
 
-int run_mode(const RunSettings& settings, RunOutput& out, HashLog* log) {
-    if (settings.per_file_on) return hash_matching_files(settings, out);
-    if (settings.merge_on) return merge_segments(settings, out, log);
-    return hash_fill_stream(settings, out);
+int run_mode(const RunSettings& settings, RunOutput& out, HashLog* log, const StreamSetup& setup) {
+    if (settings.per_file_on) return hash_matching_files(settings, out, setup);
+    if (settings.merge_on) return merge_segments(settings, out, log, setup);
+    return hash_fill_stream(settings, out, setup);
 }
 
 // A report that did not reach its file is a failure, however well the
@@ -132,7 +126,7 @@ int finish_report(int status, RunOutput& out, const std::string& output_path) {
 
 }  // namespace
 
-int run_program(int argc, char** argv) {
+int run_program(int argc, char** argv, const StreamSetup& setup) {
     // Before anything is opened: a closed descriptor would be taken by the
     // report file, and progress or messages would land in it.
     platform::reopen_closed_standard_streams();
@@ -144,15 +138,14 @@ int run_program(int argc, char** argv) {
     if (!open_named_files(line, files, out)) return finish_report(kExitRefused, out, line.settings.output_path);
     if (line.end) return finish_report(end_early(*line.end, out), out, line.settings.output_path);
 
-    RunSettings& settings = line.settings;
-    settings.verify_on = files.log && !files.log_refused();
-    settings.verify_failure = files.log_failure;
+    line.settings.verify_failure = files.log_failure;
+    const RunSettings& settings = line.settings;
     // From here on Ctrl+C stops the run between two chunks, and the report
     // says so; before, it ends the program at once, with nothing written.
     platform::catch_interrupts();
     out.interrupt_query = platform::interrupt_requested;
     if (settings.header_on) write_run_header(argc, argv, out);
-    int status = run_mode(settings, out, files.log.get());
+    int status = run_mode(settings, out, files.log.get(), setup);
     if (files.log_refused()) status = std::max(status, kExitIncomplete);
     if (out.interrupted()) end_interrupted(out, settings.output_path);
     return finish_report(status, out, settings.output_path);

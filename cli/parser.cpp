@@ -115,9 +115,9 @@ public:
 private:
     static std::optional<std::uint32_t> digest_bit(char letter) {
         switch (letter) {
-            case '2': return kSha256Bit;
-            case '3': return kSha384Bit;
-            case '5': return kSha512Bit;
+            case '2': return sha2_bit(HashAlgorithm::kSha256);
+            case '3': return sha2_bit(HashAlgorithm::kSha384);
+            case '5': return sha2_bit(HashAlgorithm::kSha512);
             default: return std::nullopt;
         }
     }

@@ -1,23 +1,9 @@
 #include "digest/algorithms.h"
 
-std::string_view algorithm_name(HashAlgorithm algorithm) {
-    switch (algorithm) {
-        case HashAlgorithm::kMd5: return "MD5";
-        case HashAlgorithm::kSha1: return "SHA-1";
-        case HashAlgorithm::kSha256: return "SHA-256";
-        case HashAlgorithm::kSha384: return "SHA-384";
-        case HashAlgorithm::kSha512: return "SHA-512";
-    }
-    return "";
-}
+#include "digest/text.h"
 
-std::size_t hex_length(HashAlgorithm algorithm) {
-    switch (algorithm) {
-        case HashAlgorithm::kMd5: return 32;
-        case HashAlgorithm::kSha1: return 40;
-        case HashAlgorithm::kSha256: return 64;
-        case HashAlgorithm::kSha384: return 96;
-        case HashAlgorithm::kSha512: return 128;
-    }
-    return 0;
+std::string digest_text(HashAlgorithm algorithm, const std::uint8_t* digest) {
+    char text[2 * kLargestDigest + 1];
+    write_hex(digest, row_of(algorithm).digest_bytes, text);
+    return text;
 }

@@ -114,37 +114,37 @@ KernelList<Crc32Kernel> list_crc32_kernels() {
     return kernels;
 }
 
-KernelList<Md5Sha1Blocks> list_md5_sha1_kernels() {
-    KernelList<Md5Sha1Blocks> kernels{{"portable", md5_sha1_blocks_portable, 1.32}};
+KernelList<JointMd5Sha1Blocks> list_joint_md5_sha1_kernels() {
+    KernelList<JointMd5Sha1Blocks> kernels{{"portable", joint_md5_sha1_blocks_portable, 1.32}};
 #if defined(__x86_64__)
-    if (has_sha_ni(cpu_features())) kernels.push_back({"sha-ni", md5_sha1_blocks_sha_ni, 1.00});
+    if (has_sha_ni(cpu_features())) kernels.push_back({"sha-ni", joint_md5_sha1_blocks_sha_ni, 1.00});
 #endif
     return kernels;
 }
 
-KernelList<Md5Sha256Blocks> list_md5_sha256_kernels() {
-    KernelList<Md5Sha256Blocks> kernels{{"portable", md5_sha256_blocks_portable, 2.32}};
+KernelList<JointMd5Sha256Blocks> list_joint_md5_sha256_kernels() {
+    KernelList<JointMd5Sha256Blocks> kernels{{"portable", joint_md5_sha256_blocks_portable, 2.32}};
 #if defined(__x86_64__)
-    if (has_sha_ni(cpu_features())) kernels.push_back({"sha-ni", md5_sha256_blocks_sha_ni, 1.00});
+    if (has_sha_ni(cpu_features())) kernels.push_back({"sha-ni", joint_md5_sha256_blocks_sha_ni, 1.00});
 #endif
     return kernels;
 }
 
-KernelList<Md5x2Sha1Blocks> list_md5x2_sha1_kernels() {
-    KernelList<Md5x2Sha1Blocks> kernels{{"portable", md5x2_sha1_blocks_portable, 1.72}};
+KernelList<JointMd5Md5Sha1Blocks> list_joint_md5_md5_sha1_kernels() {
+    KernelList<JointMd5Md5Sha1Blocks> kernels{{"portable", joint_md5_md5_sha1_blocks_portable, 1.72}};
 #if defined(__x86_64__)
-    if (has_sha_ni(cpu_features())) kernels.push_back({"sha-ni", md5x2_sha1_blocks_sha_ni, 1.15});
+    if (has_sha_ni(cpu_features())) kernels.push_back({"sha-ni", joint_md5_md5_sha1_blocks_sha_ni, 1.15});
 #endif
     return kernels;
 }
 
-KernelList<Sha384512Blocks> list_sha384_512_kernels() {
-    KernelList<Sha384512Blocks> kernels{{"portable", sha384_512_blocks_portable, 2.56}};
+KernelList<JointSha384Sha512Blocks> list_joint_sha384_sha512_kernels() {
+    KernelList<JointSha384Sha512Blocks> kernels{{"portable", joint_sha384_sha512_blocks_portable, 2.56}};
 #if defined(__x86_64__)
     const CpuFeatures& cpu = cpu_features();
     if (cpu.avx2 && cpu.bmi) {
-        kernels.push_back({"avx2", sha384_512_blocks_avx2, 1.62});
-        if (cpu.avx512) kernels.push_back({"avx512", sha384_512_blocks_avx512, 1.15});
+        kernels.push_back({"avx2", joint_sha384_sha512_blocks_avx2, 1.62});
+        if (cpu.avx512) kernels.push_back({"avx512", joint_sha384_sha512_blocks_avx512, 1.15});
     }
 #endif
     return kernels;
@@ -162,10 +162,16 @@ Kernel<Fn> pick(std::span<const Kernel<Fn>> kernels) {
 }
 
 DigestKernels& kernel_slots() {
-    static DigestKernels kernels{pick(md5_kernels()),        pick(sha1_kernels()),       pick(sha256_kernels()),
-                                 pick(sha512_kernels()),     pick(crc32_kernels()),      pick(md5_sha1_kernels()),
-                                 pick(md5_sha256_kernels()), pick(md5x2_kernels()),      pick(md5x2_sha1_kernels()),
-                                 pick(sha384_512_kernels())};
+    static DigestKernels kernels{pick(md5_kernels()),
+                                 pick(sha1_kernels()),
+                                 pick(sha256_kernels()),
+                                 pick(sha512_kernels()),
+                                 pick(crc32_kernels()),
+                                 pick(joint_md5_sha1_kernels()),
+                                 pick(joint_md5_sha256_kernels()),
+                                 pick(joint_md5_md5_kernels()),
+                                 pick(joint_md5_md5_sha1_kernels()),
+                                 pick(joint_sha384_sha512_kernels())};
     return kernels;
 }
 
@@ -200,29 +206,41 @@ std::span<const Kernel<Crc32Kernel>> crc32_kernels() {
     return kernels;
 }
 
-std::span<const Kernel<Md5Sha1Blocks>> md5_sha1_kernels() {
-    static const KernelList<Md5Sha1Blocks> kernels = list_md5_sha1_kernels();
+std::span<const Kernel<JointMd5Sha1Blocks>> joint_md5_sha1_kernels() {
+    static const KernelList<JointMd5Sha1Blocks> kernels = list_joint_md5_sha1_kernels();
     return kernels;
 }
 
-std::span<const Kernel<Md5Sha256Blocks>> md5_sha256_kernels() {
-    static const KernelList<Md5Sha256Blocks> kernels = list_md5_sha256_kernels();
+std::span<const Kernel<JointMd5Sha256Blocks>> joint_md5_sha256_kernels() {
+    static const KernelList<JointMd5Sha256Blocks> kernels = list_joint_md5_sha256_kernels();
     return kernels;
 }
 
-std::span<const Kernel<Md5x2Blocks>> md5x2_kernels() {
-    static const KernelList<Md5x2Blocks> kernels{{"portable", md5x2_blocks_portable, 1.05}};
+std::span<const Kernel<JointMd5Md5Blocks>> joint_md5_md5_kernels() {
+    static const KernelList<JointMd5Md5Blocks> kernels{{"portable", joint_md5_md5_blocks_portable, 1.05}};
     return kernels;
 }
 
-std::span<const Kernel<Md5x2Sha1Blocks>> md5x2_sha1_kernels() {
-    static const KernelList<Md5x2Sha1Blocks> kernels = list_md5x2_sha1_kernels();
+std::span<const Kernel<JointMd5Md5Sha1Blocks>> joint_md5_md5_sha1_kernels() {
+    static const KernelList<JointMd5Md5Sha1Blocks> kernels = list_joint_md5_md5_sha1_kernels();
     return kernels;
 }
 
-std::span<const Kernel<Sha384512Blocks>> sha384_512_kernels() {
-    static const KernelList<Sha384512Blocks> kernels = list_sha384_512_kernels();
+std::span<const Kernel<JointSha384Sha512Blocks>> joint_sha384_sha512_kernels() {
+    static const KernelList<JointSha384Sha512Blocks> kernels = list_joint_sha384_sha512_kernels();
     return kernels;
+}
+
+double DigestKernels::cost_of(HashAlgorithm algorithm) const {
+    switch (algorithm) {
+    case HashAlgorithm::kCrc32: return crc32.cost;
+    case HashAlgorithm::kMd5: return md5.cost;
+    case HashAlgorithm::kSha1: return sha1.cost;
+    case HashAlgorithm::kSha256: return sha256.cost;
+    case HashAlgorithm::kSha384:
+    case HashAlgorithm::kSha512: return sha512.cost;
+    }
+    return 0;
 }
 
 ScopedKernels::ScopedKernels(const DigestKernels& pinned) : saved_(kernel_slots()) {

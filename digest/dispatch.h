@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <span>
 
+#include "digest/algorithms.h"
+
 // Compress `blocks` consecutive 64-byte blocks at `data` into `chain`. The
 // array bounds are documentation only: the three are one C++ type.
 using Md5Blocks = void (*)(std::uint32_t chain[4], const std::uint8_t* data, std::size_t blocks);
@@ -27,18 +29,18 @@ using Sha512Blocks = void (*)(std::uint64_t chain[8], const std::uint8_t* data, 
 // whole stream). One pass does the work of the single-chain kernels called
 // one after the other, with the chains interleaved so that one core runs
 // them side by side.
-using Md5Sha1Blocks = void (*)(std::uint32_t md5[4], std::uint32_t sha1[5], const std::uint8_t* data,
-                               std::size_t blocks);
-using Md5Sha256Blocks = void (*)(std::uint32_t md5[4], std::uint32_t sha256[8], const std::uint8_t* data,
-                                 std::size_t blocks);
-using Md5x2Blocks = void (*)(std::uint32_t first[4], std::uint32_t second[4], const std::uint8_t* data,
-                             std::size_t blocks);
-using Md5x2Sha1Blocks = void (*)(std::uint32_t first[4], std::uint32_t second[4], std::uint32_t sha1[5],
-                                 const std::uint8_t* data, std::size_t blocks);
+using JointMd5Sha1Blocks = void (*)(std::uint32_t md5[4], std::uint32_t sha1[5], const std::uint8_t* data,
+                                    std::size_t blocks);
+using JointMd5Sha256Blocks = void (*)(std::uint32_t md5[4], std::uint32_t sha256[8], const std::uint8_t* data,
+                                      std::size_t blocks);
+using JointMd5Md5Blocks = void (*)(std::uint32_t first[4], std::uint32_t second[4], const std::uint8_t* data,
+                                   std::size_t blocks);
+using JointMd5Md5Sha1Blocks = void (*)(std::uint32_t first[4], std::uint32_t second[4], std::uint32_t sha1[5],
+                                       const std::uint8_t* data, std::size_t blocks);
 // Two SHA-512-family chains (one SHA-384, one SHA-512; any two work) over the
 // same 128-byte blocks, sharing one message schedule.
-using Sha384512Blocks = void (*)(std::uint64_t sha384[8], std::uint64_t sha512[8], const std::uint8_t* data,
-                                 std::size_t blocks);
+using JointSha384Sha512Blocks = void (*)(std::uint64_t sha384[8], std::uint64_t sha512[8], const std::uint8_t* data,
+                                         std::size_t blocks);
 // Fold `length` bytes into the running CRC-32 value (no complement inside).
 using Crc32Kernel = std::uint32_t (*)(std::uint32_t value, const std::uint8_t* data, std::size_t length);
 
@@ -61,11 +63,14 @@ struct DigestKernels {
     Kernel<Crc32Kernel> crc32;
     // Several chains over the same blocks. Never null: the portable kernels
     // interleave the chains in scalar registers.
-    Kernel<Md5Sha1Blocks> md5_sha1;
-    Kernel<Md5Sha256Blocks> md5_sha256;
-    Kernel<Md5x2Blocks> md5x2;
-    Kernel<Md5x2Sha1Blocks> md5x2_sha1;
-    Kernel<Sha384512Blocks> sha384_512;
+    Kernel<JointMd5Sha1Blocks> joint_md5_sha1;
+    Kernel<JointMd5Sha256Blocks> joint_md5_sha256;
+    Kernel<JointMd5Md5Blocks> joint_md5_md5;
+    Kernel<JointMd5Md5Sha1Blocks> joint_md5_md5_sha1;
+    Kernel<JointSha384Sha512Blocks> joint_sha384_sha512;
+
+    // The cost of the single-chain kernel that computes `algorithm`.
+    double cost_of(HashAlgorithm algorithm) const;
 };
 
 // The kernels the engines call. Chosen on the first call (thread-safe).
@@ -78,11 +83,11 @@ std::span<const Kernel<Sha1Blocks>> sha1_kernels();
 std::span<const Kernel<Sha256Blocks>> sha256_kernels();
 std::span<const Kernel<Sha512Blocks>> sha512_kernels();
 std::span<const Kernel<Crc32Kernel>> crc32_kernels();
-std::span<const Kernel<Md5Sha1Blocks>> md5_sha1_kernels();
-std::span<const Kernel<Md5Sha256Blocks>> md5_sha256_kernels();
-std::span<const Kernel<Md5x2Blocks>> md5x2_kernels();
-std::span<const Kernel<Md5x2Sha1Blocks>> md5x2_sha1_kernels();
-std::span<const Kernel<Sha384512Blocks>> sha384_512_kernels();
+std::span<const Kernel<JointMd5Sha1Blocks>> joint_md5_sha1_kernels();
+std::span<const Kernel<JointMd5Sha256Blocks>> joint_md5_sha256_kernels();
+std::span<const Kernel<JointMd5Md5Blocks>> joint_md5_md5_kernels();
+std::span<const Kernel<JointMd5Md5Sha1Blocks>> joint_md5_md5_sha1_kernels();
+std::span<const Kernel<JointSha384Sha512Blocks>> joint_sha384_sha512_kernels();
 
 // For tests and benchmarks: while an object lives, the engines use `pinned`;
 // the previous kernels come back when it is destroyed. Not for use while
@@ -105,18 +110,18 @@ void sha1_blocks_portable(std::uint32_t chain[5], const std::uint8_t* data, std:
 void sha256_blocks_portable(std::uint32_t chain[8], const std::uint8_t* data, std::size_t blocks);
 void sha512_blocks_portable(std::uint64_t chain[8], const std::uint8_t* data, std::size_t blocks);
 std::uint32_t crc32_portable(std::uint32_t value, const std::uint8_t* data, std::size_t length);
-// md5_pairs.cpp (MD5 steps interleaved with the other chain's rounds) and
-// sha384_512.cpp (one schedule, two chains' rounds interleaved).
-void md5_sha1_blocks_portable(std::uint32_t md5[4], std::uint32_t sha1[5], const std::uint8_t* data,
-                              std::size_t blocks);
-void md5_sha256_blocks_portable(std::uint32_t md5[4], std::uint32_t sha256[8], const std::uint8_t* data,
-                                std::size_t blocks);
-void md5x2_blocks_portable(std::uint32_t first[4], std::uint32_t second[4], const std::uint8_t* data,
-                           std::size_t blocks);
-void md5x2_sha1_blocks_portable(std::uint32_t first[4], std::uint32_t second[4], std::uint32_t sha1[5],
-                                const std::uint8_t* data, std::size_t blocks);
-void sha384_512_blocks_portable(std::uint64_t sha384[8], std::uint64_t sha512[8], const std::uint8_t* data,
-                                std::size_t blocks);
+// md5_joint.cpp (MD5 steps interleaved with the other chain's rounds) and
+// sha512_joint.cpp (one schedule, two chains' rounds interleaved).
+void joint_md5_sha1_blocks_portable(std::uint32_t md5[4], std::uint32_t sha1[5], const std::uint8_t* data,
+                                    std::size_t blocks);
+void joint_md5_sha256_blocks_portable(std::uint32_t md5[4], std::uint32_t sha256[8], const std::uint8_t* data,
+                                      std::size_t blocks);
+void joint_md5_md5_blocks_portable(std::uint32_t first[4], std::uint32_t second[4], const std::uint8_t* data,
+                                   std::size_t blocks);
+void joint_md5_md5_sha1_blocks_portable(std::uint32_t first[4], std::uint32_t second[4], std::uint32_t sha1[5],
+                                        const std::uint8_t* data, std::size_t blocks);
+void joint_sha384_sha512_blocks_portable(std::uint64_t sha384[8], std::uint64_t sha512[8], const std::uint8_t* data,
+                                         std::size_t blocks);
 
 #if defined(__x86_64__)
 // sha1_x86.cpp: SHA extensions (needs SHA, SSSE3, SSE4.1).
@@ -133,21 +138,21 @@ void sha512_blocks_avx512(std::uint64_t chain[8], const std::uint8_t* data, std:
 std::uint32_t crc32_pclmul(std::uint32_t value, const std::uint8_t* data, std::size_t length);
 std::uint32_t crc32_vpclmul_avx2(std::uint32_t value, const std::uint8_t* data, std::size_t length);
 std::uint32_t crc32_vpclmul_avx512(std::uint32_t value, const std::uint8_t* data, std::size_t length);
-// md5_pairs_x86.cpp: MD5 steps in scalar registers interleaved with SHA-1 or
+// md5_joint_x86.cpp: MD5 steps in scalar registers interleaved with SHA-1 or
 // SHA-256 on the SHA extensions (needs SHA, SSSE3, SSE4.1).
-void md5_sha1_blocks_sha_ni(std::uint32_t md5[4], std::uint32_t sha1[5], const std::uint8_t* data,
-                            std::size_t blocks);
-void md5_sha256_blocks_sha_ni(std::uint32_t md5[4], std::uint32_t sha256[8], const std::uint8_t* data,
-                              std::size_t blocks);
-void md5x2_sha1_blocks_sha_ni(std::uint32_t first[4], std::uint32_t second[4], std::uint32_t sha1[5],
-                              const std::uint8_t* data, std::size_t blocks);
-// sha384_512.cpp: the AVX2 single-chain kernel once per chain, which beats
+void joint_md5_sha1_blocks_sha_ni(std::uint32_t md5[4], std::uint32_t sha1[5], const std::uint8_t* data,
+                                  std::size_t blocks);
+void joint_md5_sha256_blocks_sha_ni(std::uint32_t md5[4], std::uint32_t sha256[8], const std::uint8_t* data,
+                                    std::size_t blocks);
+void joint_md5_md5_sha1_blocks_sha_ni(std::uint32_t first[4], std::uint32_t second[4], std::uint32_t sha1[5],
+                                      const std::uint8_t* data, std::size_t blocks);
+// sha512_joint.cpp: the AVX2 single-chain kernel once per chain, which beats
 // two chains interleaved in scalar registers (sixteen working variables do
 // not fit in them).
-void sha384_512_blocks_avx2(std::uint64_t sha384[8], std::uint64_t sha512[8], const std::uint8_t* data,
-                            std::size_t blocks);
-// sha384_512_x86_avx512.cpp: both chains in the lanes of AVX-512 (F, VL)
+void joint_sha384_sha512_blocks_avx2(std::uint64_t sha384[8], std::uint64_t sha512[8], const std::uint8_t* data,
+                                     std::size_t blocks);
+// sha512_joint_x86_avx512.cpp: both chains in the lanes of AVX-512 (F, VL)
 // registers, the schedule in scalar registers with BMI2 rotates.
-void sha384_512_blocks_avx512(std::uint64_t sha384[8], std::uint64_t sha512[8], const std::uint8_t* data,
-                              std::size_t blocks);
+void joint_sha384_sha512_blocks_avx512(std::uint64_t sha384[8], std::uint64_t sha512[8], const std::uint8_t* data,
+                                       std::size_t blocks);
 #endif

@@ -3,28 +3,30 @@
 #include "digest/dispatch.h"
 #include "digest/md_traits.h"
 
-void md5_sha1_update(Md5State& md5, Sha1State& sha1, const void* data, std::size_t length) {
-    md_update_jointly<Md5Traits, Sha1Traits>(digest_kernels().md5_sha1.run, data, length, md5, sha1);
+void joint_md5_sha1_update(Md5State& md5, Sha1State& sha1, const void* data, std::size_t length) {
+    md_update_jointly<Md5Traits, Sha1Traits>(digest_kernels().joint_md5_sha1.run, data, length, md5, sha1);
 }
 
-void md5_sha256_update(Md5State& md5, Sha256State& sha256, const void* data, std::size_t length) {
-    md_update_jointly<Md5Traits, Sha256Traits>(digest_kernels().md5_sha256.run, data, length, md5, sha256);
+void joint_md5_sha256_update(Md5State& md5, Sha256State& sha256, const void* data, std::size_t length) {
+    md_update_jointly<Md5Traits, Sha256Traits>(digest_kernels().joint_md5_sha256.run, data, length, md5, sha256);
 }
 
-void md5x2_update(Md5State& first, Md5State& second, const void* data, std::size_t length) {
-    md_update_jointly<Md5Traits, Md5Traits>(digest_kernels().md5x2.run, data, length, first, second);
+void joint_md5_md5_update(Md5State& first, Md5State& second, const void* data, std::size_t length) {
+    md_update_jointly<Md5Traits, Md5Traits>(digest_kernels().joint_md5_md5.run, data, length, first, second);
 }
 
-void md5x2_sha1_update(Md5State& first, Md5State& second, Sha1State& sha1, const void* data, std::size_t length) {
+void joint_md5_md5_sha1_update(Md5State& first, Md5State& second, Sha1State& sha1, const void* data,
+                               std::size_t length) {
     if (Md5Traits::pending(first) != Md5Traits::pending(second)) {
-        md5_sha1_update(first, sha1, data, length);
+        joint_md5_sha1_update(first, sha1, data, length);
         md5_update(second, data, length);
         return;
     }
-    md_update_jointly<Md5Traits, Md5Traits, Sha1Traits>(digest_kernels().md5x2_sha1.run, data, length, first, second,
-                                                        sha1);
+    md_update_jointly<Md5Traits, Md5Traits, Sha1Traits>(digest_kernels().joint_md5_md5_sha1.run, data, length, first,
+                                                        second, sha1);
 }
 
-void sha384_512_update(Sha512State& sha384, Sha512State& sha512, const void* data, std::size_t length) {
-    md_update_jointly<Sha512Traits, Sha512Traits>(digest_kernels().sha384_512.run, data, length, sha384, sha512);
+void joint_sha384_sha512_update(Sha512State& sha384, Sha512State& sha512, const void* data, std::size_t length) {
+    md_update_jointly<Sha512Traits, Sha512Traits>(digest_kernels().joint_sha384_sha512.run, data, length, sha384,
+                                                  sha512);
 }

@@ -15,12 +15,13 @@
 #include "digest/sha256.h"
 #include "digest/sha512.h"
 
-void md5_sha1_update(Md5State& md5, Sha1State& sha1, const void* data, std::size_t length);
-void md5_sha256_update(Md5State& md5, Sha256State& sha256, const void* data, std::size_t length);
-void md5x2_update(Md5State& first, Md5State& second, const void* data, std::size_t length);
+void joint_md5_sha1_update(Md5State& md5, Sha1State& sha1, const void* data, std::size_t length);
+void joint_md5_sha256_update(Md5State& md5, Sha256State& sha256, const void* data, std::size_t length);
+void joint_md5_md5_update(Md5State& first, Md5State& second, const void* data, std::size_t length);
 // When the two MD5s are out of step, the first still goes with SHA-1: give
 // the whole stream's MD5 first and the segment's second.
-void md5x2_sha1_update(Md5State& first, Md5State& second, Sha1State& sha1, const void* data, std::size_t length);
+void joint_md5_md5_sha1_update(Md5State& first, Md5State& second, Sha1State& sha1, const void* data,
+                               std::size_t length);
 // Two states of the SHA-512 family (one started by sha384_reset, one by
 // sha512_reset), fed the same bytes.
-void sha384_512_update(Sha512State& sha384, Sha512State& sha512, const void* data, std::size_t length);
+void joint_sha384_sha512_update(Sha512State& sha384, Sha512State& sha512, const void* data, std::size_t length);

@@ -1,6 +1,6 @@
 // The 64 steps of MD5 (RFC 1321) as templates over the step number, for
 // MD5 alone (md5.cpp) and for the kernels that run an MD5 chain beside other
-// work over the same block (md5_stitch.h): they call md5_step<0> to
+// work over the same block (md5_joint_rounds.h): they call md5_step<0> to
 // md5_step<63> in order, the latter with the other work between the steps.
 // With the step number a constant, every table lookup below folds away.
 #pragma once

@@ -1,6 +1,6 @@
 // SHA-1 on the x86 SHA extensions, one block in steps that a kernel can
 // spread among other work: sha1_x86.cpp runs them back to back, and
-// md5_pairs_x86.cpp between MD5 steps (the class's shape is in sha_ni.h).
+// md5_joint_x86.cpp between MD5 steps (the class's shape is in sha_ni.h).
 // Every function here carries the SHA_NI_TARGET attribute, and so must the
 // kernels that call them.
 #pragma once

@@ -1,7 +1,7 @@
 // SHA-1 (FIPS 180-1) and SHA-256 (FIPS 180-2) in scalar registers, one block
 // in groups of four rounds that a kernel can spread among other work
-// (md5_pairs.cpp puts them between MD5 steps; the class's shape is
-// described in md5_stitch.h). sha1.cpp and sha256.cpp keep their own loops
+// (md5_joint.cpp puts them between MD5 steps; the class's shape is
+// described in md5_joint_rounds.h). sha1.cpp and sha256.cpp keep their own loops
 // for the digests alone.
 #pragma once
 

@@ -223,7 +223,7 @@ std::array<Word, N> seeded_chain(std::uint32_t seed, std::uint32_t which) {
 
 // Every kernel that runs several chains over the message's whole blocks
 // leaves each chain as the single-chain portable kernels do.
-void check_kernel_pairs(const Message& m, std::uint32_t seed) {
+void check_joint_kernels(const Message& m, std::uint32_t seed) {
     const std::size_t blocks64 = m.size / 64;
     const auto md5 = seeded_chain<std::uint32_t, 4>(seed, 0);
     const auto md5_other = seeded_chain<std::uint32_t, 4>(seed, 1);
@@ -236,24 +236,24 @@ void check_kernel_pairs(const Message& m, std::uint32_t seed) {
     md5_blocks_portable(md5_other_expected.data(), m.data(), blocks64);
     sha1_blocks_portable(sha1_expected.data(), m.data(), blocks64);
     sha256_blocks_portable(sha256_expected.data(), m.data(), blocks64);
-    for (const auto& kernel : md5_sha1_kernels()) {
+    for (const auto& kernel : joint_md5_sha1_kernels()) {
         auto a = md5;
         auto b = sha1;
         kernel.run(a.data(), b.data(), m.data(), blocks64);
         FUZZ_CHECK(a == md5_expected && b == sha1_expected);
     }
-    for (const auto& kernel : md5_sha256_kernels()) {
+    for (const auto& kernel : joint_md5_sha256_kernels()) {
         auto a = md5;
         auto b = sha256;
         kernel.run(a.data(), b.data(), m.data(), blocks64);
         FUZZ_CHECK(a == md5_expected && b == sha256_expected);
     }
-    for (const auto& kernel : md5x2_kernels()) {
+    for (const auto& kernel : joint_md5_md5_kernels()) {
         auto a = md5, b = md5_other;
         kernel.run(a.data(), b.data(), m.data(), blocks64);
         FUZZ_CHECK(a == md5_expected && b == md5_other_expected);
     }
-    for (const auto& kernel : md5x2_sha1_kernels()) {
+    for (const auto& kernel : joint_md5_md5_sha1_kernels()) {
         auto a = md5, b = md5_other;
         auto c = sha1;
         kernel.run(a.data(), b.data(), c.data(), m.data(), blocks64);
@@ -266,7 +266,7 @@ void check_kernel_pairs(const Message& m, std::uint32_t seed) {
     auto sha384_expected = sha384, sha512_expected = sha512;
     sha512_blocks_portable(sha384_expected.data(), m.data(), blocks128);
     sha512_blocks_portable(sha512_expected.data(), m.data(), blocks128);
-    for (const auto& kernel : sha384_512_kernels()) {
+    for (const auto& kernel : joint_sha384_sha512_kernels()) {
         auto a = sha384, b = sha512;
         kernel.run(a.data(), b.data(), m.data(), blocks128);
         FUZZ_CHECK(a == sha384_expected && b == sha512_expected);
@@ -329,24 +329,24 @@ std::vector<std::uint8_t> singly(const Message& m, std::size_t offset) {
 std::vector<std::uint8_t> jointly(const Message& m, std::uint32_t seed, std::size_t offset) {
     JointStates s;
     auto rest = [&](const std::uint8_t* p, std::size_t n) {
-        md5_sha256_update(s.md5_third, s.sha256, p, n);
-        sha384_512_update(s.sha384, s.sha512, p, n);
+        joint_md5_sha256_update(s.md5_third, s.sha256, p, n);
+        joint_sha384_sha512_update(s.sha384, s.sha512, p, n);
     };
-    md5_sha1_update(s.md5, s.sha1, m.data(), offset);
+    joint_md5_sha1_update(s.md5, s.sha1, m.data(), offset);
     rest(m.data(), offset);
     std::uint32_t turn = seed;
     const Message segment{m.storage, m.misalign + offset, m.size - offset};
     feed_in_pieces(segment, seed, [&](const std::uint8_t* p, std::size_t n) {
         switch (turn++ % 3) {
         case 0:
-            md5x2_sha1_update(s.md5, s.md5_second, s.sha1, p, n);
+            joint_md5_md5_sha1_update(s.md5, s.md5_second, s.sha1, p, n);
             break;
         case 1:
-            md5x2_update(s.md5, s.md5_second, p, n);
+            joint_md5_md5_update(s.md5, s.md5_second, p, n);
             sha1_update(s.sha1, p, n);
             break;
         default:
-            md5_sha1_update(s.md5, s.sha1, p, n);
+            joint_md5_sha1_update(s.md5, s.sha1, p, n);
             md5_update(s.md5_second, p, n);
             break;
         }
@@ -364,11 +364,11 @@ void check_joint_updates(const Message& m, std::uint32_t seed) {
     }
     FUZZ_CHECK(jointly(m, seed, offset) == expected);
     DigestKernels all_portable = portable_kernels();
-    all_portable.md5_sha1 = md5_sha1_kernels().front();
-    all_portable.md5_sha256 = md5_sha256_kernels().front();
-    all_portable.md5x2 = md5x2_kernels().front();
-    all_portable.md5x2_sha1 = md5x2_sha1_kernels().front();
-    all_portable.sha384_512 = sha384_512_kernels().front();
+    all_portable.joint_md5_sha1 = joint_md5_sha1_kernels().front();
+    all_portable.joint_md5_sha256 = joint_md5_sha256_kernels().front();
+    all_portable.joint_md5_md5 = joint_md5_md5_kernels().front();
+    all_portable.joint_md5_md5_sha1 = joint_md5_md5_sha1_kernels().front();
+    all_portable.joint_sha384_sha512 = joint_sha384_sha512_kernels().front();
     ScopedKernels portable(all_portable);
     FUZZ_CHECK(jointly(m, seed, offset) == expected);
 }
@@ -390,7 +390,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     check_md5_sha1_crc(m, seed);
     check_sha2(m, seed);
-    check_kernel_pairs(m, seed);
+    check_joint_kernels(m, seed);
     check_joint_updates(m, seed);
     FUZZ_CHECK(m.storage == before);  // no engine writes into the caller's bytes
     return 0;

@@ -31,19 +31,16 @@ bool is_digest(const std::string& hash, HashAlgorithm algorithm) {
            });
 }
 
-constexpr HashAlgorithm kAlgorithms[] = {HashAlgorithm::kMd5, HashAlgorithm::kSha1, HashAlgorithm::kSha256,
-                                         HashAlgorithm::kSha384, HashAlgorithm::kSha512};
-
 void check_windows(const std::vector<Window>& windows) {
     bool any = false;
     std::uint64_t furthest_end = 0;
     for (const Window& w : windows) {
         FUZZ_CHECK(w.begin.least <= w.begin.most && w.end.least <= w.end.most);
         bool some_hash = false;
-        for (HashAlgorithm a : kAlgorithms) {
-            if (w.hash(a).empty()) continue;
+        for (const AlgorithmRow& row : kAlgorithmTable) {
+            if (w.hash(row.algorithm).empty()) continue;
             some_hash = true;
-            FUZZ_CHECK(is_digest(w.hash(a), a));
+            FUZZ_CHECK(is_digest(w.hash(row.algorithm), row.algorithm));
         }
         FUZZ_CHECK(some_hash);
         if (w.fault == WindowFault::kNone) {
@@ -112,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t a = 0; a < whole.totals.size(); ++a) {
         FUZZ_CHECK(whole.totals[a].hash == bytewise.totals[a].hash);
         FUZZ_CHECK(whole.totals[a].conflicting == bytewise.totals[a].conflicting);
-        if (!whole.totals[a].hash.empty()) FUZZ_CHECK(is_digest(whole.totals[a].hash, kAlgorithms[a]));
+        if (!whole.totals[a].hash.empty()) FUZZ_CHECK(is_digest(whole.totals[a].hash, kAlgorithmTable[a].algorithm));
     }
     FUZZ_CHECK(whole.length.known == bytewise.length.known && whole.length.bytes == bytewise.length.bytes);
 

@@ -33,7 +33,9 @@ void check_settings(const CommandLine& line) {
     if (s.verify_on) FUZZ_CHECK(is_full_path(s.verify_path));
     if (!s.output_path.empty()) FUZZ_CHECK(is_full_path(s.output_path));
     for (const NamedFile& file : line.files) FUZZ_CHECK(is_full_path(file.path));
-    FUZZ_CHECK((s.sha2_select & ~(kSha256Bit | kSha384Bit | kSha512Bit)) == 0);
+    std::uint32_t sha2_bits = 0;
+    for (const AlgorithmRow& row : kAlgorithmTable) sha2_bits |= row.sha2_bit;
+    FUZZ_CHECK((s.sha2_select & ~sha2_bits) == 0);
     for (std::int32_t flag : {s.header_on, s.crc_on, s.recovery_on, s.per_file_on, s.merge_on, s.verify_on}) {
         FUZZ_CHECK(flag == 0 || flag == 1);
     }

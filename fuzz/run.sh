@@ -12,7 +12,7 @@ build=$1
 seconds=${2:-15}
 source_dir=$(cd "$(dirname "$0")" && pwd)
 status=0
-for target in parse_command_line hashlog log_reader count_text engines; do
+for target in parse_command_line numbered_pipe log_reader count_text engines; do
   case $target in
     parse_command_line) max_len=8192 ;;   # room for paths past the 4095-character limit
     engines) max_len=16384 ;;

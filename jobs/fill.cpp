@@ -14,7 +14,7 @@ constexpr int kChunksPerProgressLine = 100;
 
 }  // namespace
 
-int hash_fill_stream(const RunSettings& settings, RunOutput& out) {
+int hash_fill_stream(const RunSettings& settings, RunOutput& out, const StreamSetup& setup) {
     std::int64_t length = settings.fill_bytes;
     if (settings.fill_sectors != 0) {
         // Wraps like the 64-bit product it is; a negative length hashes nothing.
@@ -30,7 +30,7 @@ int hash_fill_stream(const RunSettings& settings, RunOutput& out) {
     }
     std::fprintf(out.status, "char %d: \n", settings.fill_value);
 
-    StreamFeeder feeder(digest_choice(settings, false));
+    StreamFeeder feeder(digest_choice(settings, false), setup.threads);
     // No engine writes into the chunk, so the fill bytes are laid down once.
     const std::vector<std::uint8_t> chunk_bytes(kChunkSize, static_cast<std::uint8_t>(settings.fill_value));
     std::int64_t total = 0;

@@ -28,13 +28,13 @@ bool report_file(Input& input, StreamFeeder& feeder, RunOutput& out) {
 
 }  // namespace
 
-int hash_matching_files(const RunSettings& settings, RunOutput& out) {
+int hash_matching_files(const RunSettings& settings, RunOutput& out, const StreamSetup& setup) {
     const std::string& pattern = settings.pattern_path;
     platform::PathParts parts = platform::split_path(pattern);
     std::string prefix = parts.drive + parts.directory;
     OwnFiles own_files(settings, out);
     LiveLine live(out);
-    StreamFeeder feeder(digest_choice(settings, false), &live, out.interrupt_query);
+    StreamFeeder feeder(digest_choice(settings, false), setup.threads, &live, out.interrupt_query);
     int status = kExitSuccess;
     bool matched = false;  // a match that is not one of the run's own files
     platform::list_matches(pattern, [&](const platform::DirEntry& entry) {
@@ -42,7 +42,7 @@ int hash_matching_files(const RunSettings& settings, RunOutput& out) {
         std::string path = prefix + entry.name;
         if (own_files.leave_out(path, out)) return true;
         matched = true;
-        Input input = open_input(path);
+        Input input = open_input(path, setup.faults);
         if (!input.is_open()) {
             report_unopened_file(out, input.path, input.failure);
             status = kExitIncomplete;

@@ -46,12 +46,13 @@ std::string merge_column(std::string_view name) {
 
 std::string digest_block(const DigestTexts& digests, const DigestLabels& labels) {
     std::string block;
-    if (!digests.crc.empty()) block += "\n CRC:       " + digests.crc + "\n";
-    block += labels.md5 + digests.md5 + labels.after_md5;
-    block += labels.sha1 + digests.sha1;
-    if (!digests.sha256.empty()) block += sha2_line("SHA2_256", labels.sha2_gap, digests.sha256, false);
-    if (!digests.sha384.empty()) block += sha2_line("SHA2_384", labels.sha2_gap, digests.sha384, true);
-    if (!digests.sha512.empty()) block += sha2_line("SHA2_512", labels.sha2_gap, digests.sha512, true);
+    using enum HashAlgorithm;
+    if (!digests[kCrc32].empty()) block += "\n CRC:       " + digests[kCrc32] + "\n";
+    block += labels.md5 + digests[kMd5] + labels.after_md5;
+    block += labels.sha1 + digests[kSha1];
+    if (!digests[kSha256].empty()) block += sha2_line("SHA2_256", labels.sha2_gap, digests[kSha256], false);
+    if (!digests[kSha384].empty()) block += sha2_line("SHA2_384", labels.sha2_gap, digests[kSha384], true);
+    if (!digests[kSha512].empty()) block += sha2_line("SHA2_512", labels.sha2_gap, digests[kSha512], true);
     return block + "\n";
 }
 
@@ -110,21 +111,6 @@ void report_segment_size_change(RunOutput& out, const std::string& path, const S
 
 namespace {
 
-constexpr HashAlgorithm kAlgorithms[] = {HashAlgorithm::kMd5, HashAlgorithm::kSha1, HashAlgorithm::kSha256,
-                                         HashAlgorithm::kSha384, HashAlgorithm::kSha512};
-
-// As the imaging tools write them.
-const char* tool_name(HashAlgorithm algorithm) {
-    switch (algorithm) {
-    case HashAlgorithm::kMd5: return "md5";
-    case HashAlgorithm::kSha1: return "sha1";
-    case HashAlgorithm::kSha256: return "sha256";
-    case HashAlgorithm::kSha384: return "sha384";
-    case HashAlgorithm::kSha512: return "sha512";
-    }
-    return "";
-}
-
 std::string counted(std::uint64_t count, const char* noun) {
     return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
@@ -140,22 +126,6 @@ const char* problem_text(WindowProblem problem) {
     return "";
 }
 
-// The final digest of one algorithm, and the option that asks for it.
-struct Computed {
-    const std::string* digest;
-    const char* option;
-};
-Computed computed(const DigestTexts& digests, HashAlgorithm algorithm) {
-    switch (algorithm) {
-    case HashAlgorithm::kMd5: return {&digests.md5, ""};
-    case HashAlgorithm::kSha1: return {&digests.sha1, ""};
-    case HashAlgorithm::kSha256: return {&digests.sha256, "-256"};
-    case HashAlgorithm::kSha384: return {&digests.sha384, "-384"};
-    case HashAlgorithm::kSha512: return {&digests.sha512, "-512"};
-    }
-    return {&digests.md5, ""};
-}
-
 }  // namespace
 
 std::string upper(std::string text) {
@@ -166,22 +136,28 @@ std::string upper(std::string text) {
 }
 
 std::string hash_log_line(const LogSummary& summary) {
-    std::string line = "\nHash log: " + std::string(kind_name(summary.kind)) + ", ";
-    if (summary.kind == LogKind::kChecksumList) {
+    const LogKindRow& kind = log_kind(summary.kind);
+    std::string line = std::string("\nHash log: ") + kind.name + ", ";
+    if (kind.check == LogCheck::kByFileName) {
         line += counted(summary.files, "file");
     } else if (summary.windows == 0 && summary.totals) {
         line += "totals only";
     } else {
-        line += counted(summary.windows, summary.kind == LogKind::kDc3dd ? "piece" : "window");
+        line += counted(summary.windows, kind.window);
     }
     const char* separator = ", ";
-    for (HashAlgorithm algorithm : kAlgorithms) {
-        if (!summary.gives(algorithm)) continue;
+    for (const AlgorithmRow& row : kAlgorithmTable) {
+        if (!summary.gives(row.algorithm)) continue;
         line += separator;
-        line += tool_name(algorithm);
+        line += row.log_name;
         separator = " ";
     }
     return line + "\n";
+}
+
+std::string refusal_reason(const HashLog& log) {
+    if (log.load() == HashLog::Load::kCharacterDevice) return "is a character device";
+    return "is larger than " + count_text(static_cast<std::int64_t>(log.size_bound())) + " bytes";
 }
 
 std::string segment_mark_line(const std::string& path, const char* md5, SegmentMatch match) {
@@ -208,17 +184,16 @@ std::string window_line(const std::string& path, const WindowFinding& finding) {
 
 std::vector<TotalCheck> check_totals(const Totals& totals, const DigestTexts& digests) {
     std::vector<TotalCheck> checks;
-    for (HashAlgorithm algorithm : kAlgorithms) {
-        const Total& total = totals[static_cast<std::size_t>(algorithm)];
+    for (const AlgorithmRow& row : kAlgorithmTable) {
+        const Total& total = totals[algorithm_index(row.algorithm)];
         if (total.hash.empty()) continue;
-        TotalCheck check{algorithm, TotalCheck::Outcome::kMatches, upper(total.hash), ""};
-        Computed ours = computed(digests, algorithm);
-        check.option = ours.option;
+        TotalCheck check{row.algorithm, TotalCheck::Outcome::kMatches, upper(total.hash), std::string(row.option)};
+        const std::string& ours = digests[row.algorithm];
         if (total.conflicting) {
             check.outcome = TotalCheck::Outcome::kTwoValues;
-        } else if (ours.digest->empty()) {
+        } else if (ours.empty()) {
             check.outcome = TotalCheck::Outcome::kNotComputed;
-        } else if (check.log_hash != *ours.digest) {
+        } else if (check.log_hash != ours) {
             check.outcome = TotalCheck::Outcome::kMismatch;
         }
         checks.push_back(check);

@@ -10,7 +10,7 @@
 #include "stream/digest_run.h"
 #include "stream/input.h"
 #include "jobs/run_settings.h"
-#include "verify/hashlog.h"
+#include "verify/log_file.h"
 #include "verify/segment_list.h"
 #include "verify/window_matcher.h"
 
@@ -79,6 +79,9 @@ std::string upper(std::string text);
 // What was read, "\nHash log: dc3dd, 5 pieces, md5 sha1\n", for every log
 // but the numbered pipe log.
 std::string hash_log_line(const LogSummary& summary);
+// Why a refused log is not read: "is larger than 67,108,864 bytes", "is a
+// character device".
+std::string refusal_reason(const HashLog& log);
 // A segment's mark: "\n<path>: <md5> MISMATCH\n" or "... NOT IN HASHLOG\n";
 // nothing for a match.
 std::string segment_mark_line(const std::string& path, const char* md5, SegmentMatch match);

@@ -12,7 +12,7 @@
 
 struct RunSettings {
     // switches
-    std::uint32_t sha2_select = 0;  // kSha256Bit | kSha384Bit | kSha512Bit, any mix
+    std::uint32_t sha2_select = 0;  // the sha2_bit() of each SHA-2 digest asked for, any mix
     std::int32_t header_on = 0;
     std::int32_t crc_on = 0;
     std::int32_t recovery_on = 0;
@@ -23,7 +23,7 @@ struct RunSettings {
     // modes, names and the hash log
     std::int32_t per_file_on = 0;
     std::int32_t merge_on = 0;
-    std::int32_t verify_on = 0;      // a hash log was named, and it opened
+    std::int32_t verify_on = 0;      // -v named a hash log (the mode gets it, opened, apart)
     std::string pattern_path;        // full path; may hold wildcards in its last component
     std::string verify_path;         // full path of the hash log
     std::string verify_failure;      // why the hash log could not be opened, in the system's words

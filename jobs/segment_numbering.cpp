@@ -4,7 +4,7 @@
 #include <map>
 
 #include "jobs/escaped_name.h"
-#include "verify/hashlog.h"
+#include "verify/log_file.h"
 
 namespace {
 

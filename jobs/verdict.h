@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "verify/hashlog.h"
+#include "verify/log_model.h"
 
 // What the segments of one run gave against the hash log. Every listed
 // segment is in exactly one of the four counts.

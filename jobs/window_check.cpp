@@ -2,43 +2,31 @@
 
 #include "jobs/live_line.h"
 #include "jobs/report.h"
+#include "verify/log_file.h"
 #include "verify/log_reader.h"
-#include "verify/segment_list.h"
 
 namespace {
 
-bool gives_windows(LogKind kind) {
-    return kind == LogKind::kPipe || kind == LogKind::kDcfldd || kind == LogKind::kDc3dd;
-}
-
-// Logs that vouch for the whole image alone: their segments carry no mark
-// of their own.
-bool totals_only(const LogSummary& summary) {
-    return !gives_windows(summary.kind) || (summary.windows == 0 && summary.totals);
-}
+// A log of windows that gives none, only totals, vouches for the whole
+// image alone: its segments carry no mark of their own.
+bool totals_only(const LogSummary& summary) { return summary.windows == 0 && summary.totals; }
 
 }  // namespace
 
-// The window engine runs for every kind of log that can give windows, even
-// when the first reading found none: a log that changed since must not
-// leave windows without their digests.
+// The window engine runs even when the first reading found no window: a
+// log that changed since must not leave windows without their digests.
 WindowCheck::WindowCheck(HashLog& log, const RecoveryRequest& recovery,
                          const std::vector<std::string>& segment_paths, RunOutput& out, LiveLine* live)
-    : reader_(log.read_again()),
-      has_windows_(gives_windows(log.summary().kind)),
+    : log_line_(hash_log_line(log.summary())),
+      reader_(log.read_again()),
       marks_segments_(!totals_only(log.summary())),
       matcher_(reader_, !marks_segments_, recovery),
       paths_(segment_paths),
       out_(out),
       live_(live),
-      verdicts_(segment_paths.size()) {
-    // The list comes before anything the matcher pulls: such a log gives no
-    // windows, so the matcher reads it only to its end, for the totals.
-    ListedFile file;
-    while (reader_.next_named_file(file)) listed_.push_back(file.name);
-}
+      verdicts_(segment_paths.size()) {}
 
-void WindowCheck::start_segment(std::uint64_t offset, std::uint64_t listed_size) {
+void WindowCheck::start_segment(std::size_t, std::uint64_t offset, std::uint64_t listed_size) {
     matcher_.start_segment(offset, listed_size);
 }
 
@@ -58,21 +46,31 @@ void WindowCheck::windows_finished(const std::vector<std::string>& digests) {
     write_news();
 }
 
-SegmentMatch WindowCheck::end_segment(StreamFeeder& feeder, const Md5Text& md5, bool last) {
+SegmentVerdict WindowCheck::end_segment(StreamFeeder& feeder, const Md5Text& md5, bool last) {
     md5s_.push_back(md5);
     bool finish_now = matcher_.end_segment(feeder.stream_bytes(), md5.data());
     for (const std::string& digest : feeder.window_digests(finish_now)) matcher_.take_digest(digest);
-    if (last) matcher_.end_stream(feeder.stream_bytes());
-    SegmentMatch own = SegmentMatch::kMatch;
-    for (const SegmentMark& mark : write_news()) {
-        if (mark.segment + 1 == md5s_.size()) own = mark.match;
+    if (last) {
+        matcher_.end_stream(feeder.stream_bytes());
+        stream_ended_ = true;
     }
-    return own;
+    SegmentVerdict verdict;
+    verdict.reported = true;
+    for (const SegmentMark& mark : write_news()) {
+        if (mark.segment + 1 == md5s_.size()) verdict.match = mark.match;
+    }
+    verdict.batch_failed = matcher_.take_batch_failure();
+    return verdict;
 }
 
-void WindowCheck::end_stream(std::uint64_t offset) {
-    matcher_.end_stream(offset);
-    write_news();
+// After the last segment the stream has ended already.
+bool WindowCheck::end_stream(std::uint64_t offset) {
+    if (!stream_ended_) {
+        matcher_.end_stream(offset);
+        stream_ended_ = true;
+        write_news();
+    }
+    return matcher_.take_batch_failure();
 }
 
 std::vector<SegmentMark> WindowCheck::write_news() {
@@ -91,24 +89,11 @@ std::vector<SegmentMark> WindowCheck::write_news() {
     return marks;
 }
 
-std::string WindowCheck::segment_list_lines(const std::vector<std::string>& names) {
-    if (reader_.kind() != LogKind::kFtkImager) return "";
-    SegmentListDifference difference = compare_segment_list(listed_, names);
-    image_differs_ = image_differs_ || !difference.empty();
-    return segment_list_difference_lines(difference);
+std::string WindowCheck::total_lines(const DigestTexts& digests, std::uint64_t, bool read_whole) {
+    return ::total_lines(check_totals(reader_.totals(), digests), read_whole);
 }
 
-std::string WindowCheck::total_lines(const DigestTexts& digests, std::uint64_t stream_bytes, bool read_whole) {
-    std::string lines;
-    const ExpectedLength& length = reader_.expected_length();
-    if (reader_.kind() == LogKind::kFtkImager && read_whole && length.known && length.bytes != stream_bytes) {
-        image_differs_ = true;
-        lines += length_mismatch_line(length, stream_bytes);
-    }
-    return lines + ::total_lines(check_totals(reader_.totals(), digests), read_whole);
-}
-
-void WindowCheck::add_verdicts(VerificationCounts& counts, const DigestTexts& digests, bool read_whole) const {
+void WindowCheck::count_verdicts(VerificationCounts& counts, const DigestTexts& digests, bool read_whole) const {
     counts.segments_checked = marks_segments_;
     for (const std::optional<SegmentMatch>& verdict : verdicts_) {
         if (verdict) count_match(*verdict, counts);

@@ -3,25 +3,36 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "digest/md5.h"
-#include "digest/sha1.h"
-#include "digest/sha2_stream.h"
 #include "digest/algorithms.h"
+#include "digest/digest_state.h"
+#include "digest/md5.h"
 
-// One engine of a stream, for handing chunks to the engines one at a time:
-// one digest, or several digests in one kernel pass (digest/joint_update.h).
+// One engine of a stream, for handing chunks to the engines one at a time.
+// The first kHashAlgorithmCount values are the engines of the algorithms,
+// each the whole stream's digest of its own (engine_of); then the segment's
+// MD5, the windows, and the joint engines, which feed several digests in
+// one kernel pass (digest/joint_update.h).
 enum class Engine : std::uint8_t {
-    kCrc, kWholeMd5, kSegmentMd5, kSha1, kSha256, kSha384, kSha512,
-    kWindow,        // the digest of each of the hash log's windows in turn
-    kMd5Sha1,       // the whole stream's MD5 and SHA-1
-    kMd5Sha256,     // the whole stream's MD5 and SHA-256
-    kMd5x2,         // the whole stream's and the segment's MD5
-    kMd5x2Sha1,     // both MD5s and SHA-1
-    kSha384And512,
+    kSegmentMd5 = kHashAlgorithmCount,
+    kWindow,             // the digest of each of the hash log's windows in turn
+    kJointMd5Sha1,       // the whole stream's MD5 and SHA-1
+    kJointMd5Sha256,     // the whole stream's MD5 and SHA-256
+    kJointMd5Md5,        // the whole stream's and the segment's MD5
+    kJointMd5Md5Sha1,    // both MD5s and SHA-1
+    kJointSha384Sha512,  // the whole stream's SHA-384 and SHA-512
 };
+
+// The engine of the whole stream's digest of `algorithm`.
+constexpr Engine engine_of(HashAlgorithm algorithm) { return static_cast<Engine>(algorithm); }
+// The algorithm whose engine `engine` is, if it is one.
+constexpr std::optional<HashAlgorithm> algorithm_of(Engine engine) {
+    if (engine >= Engine::kSegmentMd5) return std::nullopt;
+    return static_cast<HashAlgorithm>(engine);
+}
 
 // Whether feeding `engine` feeds the digest of the single engine `digest`.
 bool engine_feeds(Engine engine, Engine digest);
@@ -29,9 +40,18 @@ bool engine_feeds(Engine engine, Engine digest);
 // Which engines a stream runs besides the whole-stream MD5 and SHA-1.
 struct DigestChoice {
     bool crc = false;
-    std::uint32_t sha2_select = 0;  // kSha256Bit | kSha384Bit | kSha512Bit
+    std::uint32_t sha2_select = 0;  // sha2_bit() of each SHA-2 digest chosen
     bool segments = false;          // merge mode: an MD5 per segment too
     bool windows = false;           // merge mode: a digest per window of the hash log
+
+    // Whether the stream computes the whole stream's digest of `algorithm`:
+    // MD5 and SHA-1 always, a SHA-2 digest by its bit, CRC-32 on -C.
+    bool computes(HashAlgorithm algorithm) const {
+        const AlgorithmRow& row = row_of(algorithm);
+        if (row.option.empty()) return true;
+        if (row.sha2_bit != 0) return (sha2_select & row.sha2_bit) != 0;
+        return algorithm == HashAlgorithm::kCrc32 && crc;
+    }
 };
 
 // What the window engine does with one chunk: the hash log's windows are
@@ -44,11 +64,9 @@ struct WindowStep {
     HashAlgorithm algorithm = HashAlgorithm::kMd5;
 };
 
-// The finished texts of a stream, upper-case hex; "" for an engine the
-// stream did not run.
-struct DigestTexts {
-    std::string crc, md5, sha1, sha256, sha384, sha512;
-};
+// The finished texts of a stream, upper-case hex, by algorithm; "" for a
+// digest the stream did not compute.
+using DigestTexts = PerAlgorithm<std::string>;
 
 class DigestRun {
 public:
@@ -87,26 +105,18 @@ public:
     static std::string window_digest_of_nothing(HashAlgorithm algorithm);
 
 private:
-    // The digest of one window, in the algorithm it is checked with.
-    struct WindowState {
-        HashAlgorithm algorithm = HashAlgorithm::kMd5;
-        Md5State md5;
-        Sha1State sha1;
-        Sha256State sha256;
-        Sha512State sha512;  // SHA-384 too
-    };
-    void start_window(HashAlgorithm algorithm);
     void feed_window(const std::uint8_t* chunk, std::uint32_t length, const WindowStep& step);
+    // The engine's own state of the whole stream's digest of `algorithm`,
+    // whose Calls struct is `Calls`, for the joint updates.
+    template <class Calls>
+    typename Calls::State& whole(HashAlgorithm algorithm) {
+        return whole_[algorithm].state<Calls>();
+    }
 
     DigestChoice choice_;
     std::vector<Engine> engines_;
-    std::uint32_t crc_ = 0xFFFFFFFF;
-    Md5State whole_md5_;
+    PerAlgorithm<DigestState> whole_;
     Md5State segment_md5_;
-    Sha1State sha1_;
-    Sha256State sha256_;
-    Sha512State sha384_;
-    Sha512State sha512_;
-    WindowState window_;
+    DigestState window_;  // the window in flight, in the algorithm it is checked with
     std::vector<std::string> window_digests_;
 };

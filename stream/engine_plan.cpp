@@ -1,35 +1,45 @@
 #include "stream/engine_plan.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
+#include <optional>
 
 #include "digest/algorithms.h"
 
 namespace {
 
-using DigestSet = unsigned;  // one bit per single engine, kCrc to kWindow
+using DigestSet = unsigned;  // one bit per engine that feeds one digest
 
 constexpr DigestSet digest_bit(Engine single) { return 1u << static_cast<unsigned>(single); }
+constexpr DigestSet whole_bit(HashAlgorithm algorithm) { return digest_bit(engine_of(algorithm)); }
 
 struct EngineDigests {
     Engine engine;
     DigestSet digests;
 };
 
-constexpr EngineDigests kEngines[] = {
-    {Engine::kCrc, digest_bit(Engine::kCrc)},
-    {Engine::kWholeMd5, digest_bit(Engine::kWholeMd5)},
-    {Engine::kSegmentMd5, digest_bit(Engine::kSegmentMd5)},
-    {Engine::kSha1, digest_bit(Engine::kSha1)},
-    {Engine::kSha256, digest_bit(Engine::kSha256)},
-    {Engine::kSha384, digest_bit(Engine::kSha384)},
-    {Engine::kSha512, digest_bit(Engine::kSha512)},
-    {Engine::kWindow, digest_bit(Engine::kWindow)},
-    {Engine::kMd5Sha1, digest_bit(Engine::kWholeMd5) | digest_bit(Engine::kSha1)},
-    {Engine::kMd5Sha256, digest_bit(Engine::kWholeMd5) | digest_bit(Engine::kSha256)},
-    {Engine::kMd5x2, digest_bit(Engine::kWholeMd5) | digest_bit(Engine::kSegmentMd5)},
-    {Engine::kMd5x2Sha1, digest_bit(Engine::kWholeMd5) | digest_bit(Engine::kSegmentMd5) | digest_bit(Engine::kSha1)},
-    {Engine::kSha384And512, digest_bit(Engine::kSha384) | digest_bit(Engine::kSha512)},
-};
+constexpr std::size_t kSingleEngines = static_cast<std::size_t>(Engine::kJointMd5Sha1);
+
+// Every engine with the digests it feeds: those that feed one digest, in
+// order, then the joint ones.
+constexpr auto kEngines = [] {
+    using enum HashAlgorithm;
+    const EngineDigests joint[] = {
+        {Engine::kJointMd5Sha1, whole_bit(kMd5) | whole_bit(kSha1)},
+        {Engine::kJointMd5Sha256, whole_bit(kMd5) | whole_bit(kSha256)},
+        {Engine::kJointMd5Md5, whole_bit(kMd5) | digest_bit(Engine::kSegmentMd5)},
+        {Engine::kJointMd5Md5Sha1, whole_bit(kMd5) | digest_bit(Engine::kSegmentMd5) | whole_bit(kSha1)},
+        {Engine::kJointSha384Sha512, whole_bit(kSha384) | whole_bit(kSha512)},
+    };
+    std::array<EngineDigests, kSingleEngines + std::size(joint)> engines{};
+    for (std::size_t i = 0; i < kSingleEngines; ++i) {
+        const auto single = static_cast<Engine>(i);
+        engines[i] = {single, digest_bit(single)};
+    }
+    std::copy(std::begin(joint), std::end(joint), engines.begin() + kSingleEngines);
+    return engines;
+}();
 
 DigestSet digests_of(Engine engine) {
     for (const EngineDigests& known : kEngines) {
@@ -39,32 +49,26 @@ DigestSet digests_of(Engine engine) {
 }
 
 DigestSet chosen_digests(const DigestChoice& choice) {
-    DigestSet set = digest_bit(Engine::kWholeMd5) | digest_bit(Engine::kSha1);
-    if (choice.crc) set |= digest_bit(Engine::kCrc);
+    DigestSet set = 0;
+    for (const AlgorithmRow& row : kAlgorithmTable) {
+        if (choice.computes(row.algorithm)) set |= whole_bit(row.algorithm);
+    }
     if (choice.segments) set |= digest_bit(Engine::kSegmentMd5);
-    if (choice.sha2_select & kSha256Bit) set |= digest_bit(Engine::kSha256);
-    if (choice.sha2_select & kSha384Bit) set |= digest_bit(Engine::kSha384);
-    if (choice.sha2_select & kSha512Bit) set |= digest_bit(Engine::kSha512);
     if (choice.windows) set |= digest_bit(Engine::kWindow);
     return set;
 }
 
 double cost_of(Engine engine, const DigestKernels& kernels) {
+    if (std::optional<HashAlgorithm> algorithm = algorithm_of(engine)) return kernels.cost_of(*algorithm);
     switch (engine) {
-    case Engine::kCrc: return kernels.crc32.cost;
-    case Engine::kWholeMd5:
     case Engine::kSegmentMd5: return kernels.md5.cost;
-    case Engine::kSha1: return kernels.sha1.cost;
-    case Engine::kSha256: return kernels.sha256.cost;
-    case Engine::kSha384:
-    case Engine::kSha512: return kernels.sha512.cost;
     // Windows are digested with MD5 wherever the log gives it.
     case Engine::kWindow: return kernels.md5.cost;
-    case Engine::kMd5Sha1: return kernels.md5_sha1.cost;
-    case Engine::kMd5Sha256: return kernels.md5_sha256.cost;
-    case Engine::kMd5x2: return kernels.md5x2.cost;
-    case Engine::kMd5x2Sha1: return kernels.md5x2_sha1.cost;
-    case Engine::kSha384And512: return kernels.sha384_512.cost;
+    case Engine::kJointMd5Sha1: return kernels.joint_md5_sha1.cost;
+    case Engine::kJointMd5Sha256: return kernels.joint_md5_sha256.cost;
+    case Engine::kJointMd5Md5: return kernels.joint_md5_md5.cost;
+    case Engine::kJointMd5Md5Sha1: return kernels.joint_md5_md5_sha1.cost;
+    case Engine::kJointSha384Sha512: return kernels.joint_sha384_sha512.cost;
     }
     return 0;
 }

@@ -6,23 +6,9 @@
 #include "stream/pipeline.h"
 #include "platform/platform.h"
 
-namespace {
-
-// Only tests change the plan; a run of the program never does.
-HashingThreads& installed_plan() {
-    static HashingThreads plan;
-    return plan;
-}
-
-}  // namespace
-
-void set_hashing_threads(HashingThreads plan) { installed_plan() = plan; }
-
-HashingThreads hashing_threads() { return installed_plan(); }
-
-StreamFeeder::StreamFeeder(DigestChoice choice, ReadProgress* live, StopQuery stop)
+StreamFeeder::StreamFeeder(DigestChoice choice, const HashingThreads& threads, ReadProgress* live, StopQuery stop)
     : run_(choice),
-      plan_(installed_plan()),
+      plan_(threads),
       read_buffer_(new std::uint8_t[kChunkSize]),
       live_(live),
       stop_(std::move(stop)) {

@@ -13,6 +13,7 @@
 
 #include "stream/digest_run.h"
 #include "stream/input.h"
+#include "stream/stream_setup.h"
 
 class EnginePipeline;
 
@@ -48,15 +49,6 @@ public:
     virtual void windows_finished(const std::vector<std::string>& digests) = 0;
 };
 
-// How the jobs spread hashing over threads. The program runs with the
-// default; tests, and the test build that keeps to one thread, set their own.
-struct HashingThreads {
-    unsigned threads = 0;             // 0: one per usable processor; 1: the plain loop only
-    std::uint64_t plain_chunks = 4;   // chunks at the start of every stream that the plain loop takes
-};
-void set_hashing_threads(HashingThreads plan);
-HashingThreads hashing_threads();
-
 // Asked before every read: true when the run must stop (its user
 // interrupted it).
 using StopQuery = std::function<bool()>;
@@ -64,9 +56,10 @@ using StopQuery = std::function<bool()>;
 // The digests of a job's streams, and the reads that feed them.
 class StreamFeeder {
 public:
-    // `live`, when given, is told of every input and every chunk read;
-    // `stop`, when given, is asked before every read.
-    explicit StreamFeeder(DigestChoice choice, ReadProgress* live = nullptr, StopQuery stop = {});
+    // Hashes on `threads`; `live`, when given, is told of every input and
+    // every chunk read; `stop`, when given, is asked before every read.
+    StreamFeeder(DigestChoice choice, const HashingThreads& threads, ReadProgress* live = nullptr,
+                 StopQuery stop = {});
     // Waits for the engines and stops any workers: no thread outlives the job.
     ~StreamFeeder();
     StreamFeeder(const StreamFeeder&) = delete;

@@ -1,27 +1,13 @@
 #include "stream/input.h"
 
-#include <utility>
-
-namespace {
-
-// Only tests install faults; a run of the program never does.
-InputFaults& installed_faults() {
-    static InputFaults faults;
-    return faults;
-}
-
-}  // namespace
-
-void set_input_faults(InputFaults faults) { installed_faults() = std::move(faults); }
-
-Input open_input(const std::string& path) {
+Input open_input(const std::string& path, const InputFaults& faults) {
     Input input;
     input.path = path;
-    const InputFaults& faults = installed_faults();
     if (faults.fail_open && faults.fail_open(path)) {
         input.failure = platform::input_output_error_text();
         return input;
     }
+    input.fail_read = faults.fail_read;
     input.file = platform::InputFile::open(path);
     if (input.is_open()) input.size_at_open = input.file.size();
     input.failure = input.file.failure();
@@ -37,8 +23,7 @@ std::optional<SizeChange> size_change(const Input& input) {
 }
 
 ChunkRead read_chunk(Input& input, std::uint8_t* buffer, std::uint32_t capacity) {
-    const InputFaults& faults = installed_faults();
-    if (faults.fail_read && faults.fail_read(input.path, input.offset)) {
+    if (input.fail_read && input.fail_read(input.path, input.offset)) {
         input.failure = platform::input_output_error_text();
         return {0, true};
     }

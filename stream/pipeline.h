@@ -70,7 +70,7 @@ private:
     Lane* furthest_behind_free_lane();
     std::uint64_t slowest_taken() const;
     bool ring_has_room() const { return published_ - slowest_taken() < kRingChunks; }
-    void wait_until(std::unique_lock<std::mutex>& lock, Awaited awaited, Engine engine = Engine::kCrc);
+    void wait_until(std::unique_lock<std::mutex>& lock, Awaited awaited, Engine engine = Engine::kWindow);
     bool awaited_is_ready() const;
     void stop_workers();
 
@@ -81,7 +81,7 @@ private:
     std::uint64_t published_ = 0;
     bool stopping_ = false;
     Awaited awaited_ = Awaited::kNothing;
-    Engine awaited_engine_ = Engine::kCrc;
+    Engine awaited_engine_ = Engine::kWindow;
 
     std::mutex mutex_;
     std::condition_variable work_ready_;  // workers wait here for chunks

@@ -1,7 +1,8 @@
-// One reader per log format: each takes the log's lines in order and says
-// what every line holds. The reader front (log_reader.h) recognises the
-// format, puts window lines together, checks their order and collects the
-// totals; the formats only know their own lines.
+// One reader per log format, in its read_<tool>.cpp, with a recogniser
+// beside it (the table of log kinds names both): each takes the log's lines
+// in order and says what every line holds. The reader front (log_reader.h)
+// recognises the format, puts window lines together, checks their order
+// and collects the totals; the formats only know their own lines.
 #pragma once
 
 #include <cstdint>
@@ -40,22 +41,6 @@ public:
     virtual ~LogFormat() = default;
     virtual LineFacts read(std::string_view line) = 0;
 };
-
-// Whether a line marks the log as one of this format's, on its own.
-bool looks_numbered_pipe(std::string_view line);
-bool looks_pipe(std::string_view line);
-bool looks_dcfldd(std::string_view line);
-bool looks_dc3dd(std::string_view line);
-bool looks_ftk_imager(std::string_view line);
-bool looks_guymager(std::string_view line);
-bool looks_checksum_list(std::string_view line);
-
-std::unique_ptr<LogFormat> make_pipe_format();
-std::unique_ptr<LogFormat> make_dcfldd_format();
-std::unique_ptr<LogFormat> make_dc3dd_format();
-std::unique_ptr<LogFormat> make_ftk_imager_format();
-std::unique_ptr<LogFormat> make_guymager_format();
-std::unique_ptr<LogFormat> make_checksum_list_format();
 
 // Shared by dcfldd's default lines and the pipe lines: "Total (md5): hash".
 bool read_dcfldd_total(std::string_view line, LineFacts& facts);

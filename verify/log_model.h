@@ -1,6 +1,7 @@
-// What the readers of the imaging tools' hash logs hand on: which tool wrote
-// the log, its windows (byte ranges of the image with their digests), the
-// whole image's digests, and the files that some logs list by name.
+// What the readers of the imaging tools' hash logs hand on: windows (byte
+// ranges of the image with their digests), the whole image's digests, and
+// the files that some logs list by name; and a segment's verdict against
+// them.
 #pragma once
 
 #include <array>
@@ -11,18 +12,8 @@
 
 #include "digest/algorithms.h"
 
-enum class LogKind : std::uint8_t {
-    kNumberedPipe,  // "k begin | end | hash", line k for segment k; also any log not recognised
-    kPipe,          // "begin | end | hash" without a line number
-    kDcfldd,        // "begin - end: hash" per window and algorithm, "Total (md5): hash"
-    kDc3dd,         // hlog=, mlog= or log=: pieces in sectors, totals
-    kFtkImager,     // the .txt beside the first segment: totals, segment list, sector count
-    kGuymager,      // the .info: totals
-    kChecksumList,  // md5sum/sha1sum/sha256sum, GNU lines or BSD (--tag) lines
-};
-
-// "numbered pipe", "pipe", "dcfldd", "dc3dd", "FTK Imager", "Guymager", "checksum list".
-std::string_view kind_name(LogKind kind);
+// A segment's verdict against the log.
+enum class SegmentMatch { kMatch, kMismatch, kNotInLog };
 
 // A byte offset of the image as far as the log pins it down: somewhere from
 // `least` to `most`, both included. One value where the log counts bytes; a

@@ -9,24 +9,13 @@ namespace {
 
 std::size_t index_of(HashAlgorithm algorithm) { return static_cast<std::size_t>(algorithm); }
 
-// The writer a line shows on its own, if any.
+// The writer a line shows on its own, if any; the default kind has a rule
+// of its own (see recognise).
 bool kind_shown_by(std::string_view line, LogKind& kind) {
-    struct Test {
-        bool (*looks)(std::string_view);
-        LogKind kind;
-    };
-    static constexpr Test kTests[] = {
-        {looks_pipe, LogKind::kPipe},
-        {looks_dcfldd, LogKind::kDcfldd},
-        {looks_dc3dd, LogKind::kDc3dd},
-        {looks_ftk_imager, LogKind::kFtkImager},
-        {looks_guymager, LogKind::kGuymager},
-        {looks_checksum_list, LogKind::kChecksumList},
-    };
     if (line.size() > kLongestRecordLine) return false;
-    for (const Test& test : kTests) {
-        if (test.looks(line)) {
-            kind = test.kind;
+    for (const LogKindRow& row : log_kinds()) {
+        if (row.kind != kDefaultLogKind && row.looks(line)) {
+            kind = row.kind;
             return true;
         }
     }
@@ -34,23 +23,9 @@ bool kind_shown_by(std::string_view line, LogKind& kind) {
 }
 
 std::unique_ptr<LogFormat> make_format(LogKind kind) {
-    switch (kind) {
-        case LogKind::kNumberedPipe: return nullptr;
-        case LogKind::kPipe: return make_pipe_format();
-        case LogKind::kDcfldd: return make_dcfldd_format();
-        case LogKind::kDc3dd: return make_dc3dd_format();
-        case LogKind::kFtkImager: return make_ftk_imager_format();
-        case LogKind::kGuymager: return make_guymager_format();
-        case LogKind::kChecksumList: return make_checksum_list_format();
-    }
-    return nullptr;
+    const LogKindRow& row = log_kind(kind);
+    return row.make_format ? row.make_format() : nullptr;
 }
-
-bool has_windows(LogKind kind) {
-    return kind == LogKind::kPipe || kind == LogKind::kDcfldd || kind == LogKind::kDc3dd;
-}
-
-bool has_named_files(LogKind kind) { return kind == LogKind::kFtkImager || kind == LogKind::kChecksumList; }
 
 }  // namespace
 
@@ -64,9 +39,9 @@ HashLogReader::HashLogReader(LineSource& source, LogKind kind)
 
 HashLogReader::~HashLogReader() = default;
 
-// The first line that shows a writer decides, but a line number anywhere
-// in the lines looked at makes it the numbered pipe log, so those are read
-// to their bound in any case.
+// The first line that shows a writer decides, but a line of the default
+// kind (a line number) anywhere in the lines looked at makes it that kind,
+// so those are read to their bound in any case.
 void HashLogReader::recognise() {
     std::string_view line;
     bool shown = false;
@@ -77,8 +52,8 @@ void HashLogReader::recognise() {
         }
         looked_at_.append(line);
         looked_at_ends_.push_back(looked_at_.size());
-        if (looks_numbered_pipe(line)) {
-            kind_ = LogKind::kNumberedPipe;
+        if (log_kind(kDefaultLogKind).looks(line)) {
+            kind_ = kDefaultLogKind;
             return;
         }
         if (!shown) shown = kind_shown_by(line, kind_);
@@ -130,11 +105,11 @@ bool HashLogReader::pull_facts(LineFacts& facts) {
 }
 
 bool HashLogReader::next_line(std::string_view& line) {
-    return kind_ == LogKind::kNumberedPipe && pull_line(line);
+    return log_kind(kind_).check == LogCheck::kByLineNumber && pull_line(line);
 }
 
 bool HashLogReader::next_window(Window& window) {
-    if (!has_windows(kind_)) return false;
+    if (log_kind(kind_).check != LogCheck::kByWindows) return false;
     LineFacts facts;
     while (pull_facts(facts)) {
         if (facts.says != LineFacts::Says::kWindow) continue;
@@ -157,7 +132,7 @@ bool HashLogReader::next_window(Window& window) {
 }
 
 bool HashLogReader::next_named_file(ListedFile& file) {
-    if (!has_named_files(kind_)) return false;
+    if (!log_kind(kind_).names_files) return false;
     LineFacts facts;
     while (pull_facts(facts)) {
         if (facts.says != LineFacts::Says::kNamedFile) continue;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "verify/line_source.h"
+#include "verify/log_kinds.h"
 #include "verify/log_model.h"
 
 class LogFormat;
@@ -82,7 +83,7 @@ private:
     void finish_window(Window& window);
 
     LineSource& source_;
-    LogKind kind_ = LogKind::kNumberedPipe;
+    LogKind kind_ = kDefaultLogKind;
     std::unique_ptr<LogFormat> format_;
     bool source_done_ = false;
     bool at_end_ = false;

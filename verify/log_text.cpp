@@ -3,12 +3,8 @@
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
-bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-constexpr HashAlgorithm kAlgorithms[] = {HashAlgorithm::kMd5, HashAlgorithm::kSha1, HashAlgorithm::kSha256,
-                                         HashAlgorithm::kSha384, HashAlgorithm::kSha512};
 
 }  // namespace
 
@@ -31,8 +27,10 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
 }
 
 std::optional<HashAlgorithm> algorithm_of_hex_length(std::size_t length) {
-    for (HashAlgorithm a : kAlgorithms) {
-        if (hex_length(a) == length) return a;
+    // Eight hex digits alone are no sign of a CRC-32: a log that holds one
+    // says so.
+    for (const AlgorithmRow& row : kAlgorithmTable) {
+        if (row.algorithm != HashAlgorithm::kCrc32 && row.hex_digits() == length) return row.algorithm;
     }
     return std::nullopt;
 }

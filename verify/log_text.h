@@ -11,6 +11,8 @@
 #include "verify/log_model.h"
 
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+// Blanks, tabs, CR, LF and the other white space of the "C" locale.
+inline bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // A table, not comparisons: digits and letters mix at random in a hash, and
 // a log of millions of lines would pay for every mispredicted branch.

@@ -4,6 +4,12 @@
 #include <cstdint>
 #include <string>
 
+// What -r asks for: a command for every segment that does not match.
+struct RecoveryRequest {
+    bool on = false;          // -r given
+    std::string batch_name;   // exactly as typed
+};
+
 // One command line for the imaging tool, "\n" included. `segment` is 1 or
 // more and is written with at least three digits; `end` is never negative.
 std::string recovery_command(std::int64_t segment, std::int64_t begin, std::int64_t end);

@@ -14,8 +14,12 @@ namespace {
 // stream catches up with them, so that they cannot fill the memory.
 constexpr std::size_t kMostFaultyAhead = 4096;
 
-constexpr HashAlgorithm kPreferred[] = {HashAlgorithm::kMd5, HashAlgorithm::kSha1, HashAlgorithm::kSha256,
-                                        HashAlgorithm::kSha384, HashAlgorithm::kSha512};
+// The digest a window is checked with when the log gives several: MD5
+// first, which a window that is a whole segment takes from the segment's
+// check, then the SHA digests, and CRC-32, the weakest, last.
+constexpr HashAlgorithm kPreferred[] = {HashAlgorithm::kMd5,    HashAlgorithm::kSha1,   HashAlgorithm::kSha256,
+                                        HashAlgorithm::kSha384, HashAlgorithm::kSha512, HashAlgorithm::kCrc32};
+static_assert(std::size(kPreferred) == kHashAlgorithmCount);
 
 WindowProblem problem_of(WindowFault fault) {
     switch (fault) {

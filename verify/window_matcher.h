@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "verify/hashlog.h"
 #include "verify/log_model.h"
+#include "verify/recovery_batch.h"
 
 class HashLogReader;
 

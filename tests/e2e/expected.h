@@ -1,10 +1,10 @@
 // Expected report text, built from reference digests of another implementation.
 #pragma once
 
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "tests/support/captured_text.h"
 #include "tests/support/reference.h"
 
 struct Selection {
@@ -55,9 +55,3 @@ inline std::vector<std::string> selection_args(const Selection& s) {
     return args;
 }
 
-// The elapsed seconds of fill mode's status line are the one figure a test
-// cannot know.
-inline std::string mask_seconds(const std::string& status) {
-    static const std::regex kSeconds("\n            [0-9]+ seconds \r");
-    return std::regex_replace(status, kSeconds, "\n            N seconds \r");
-}

@@ -1,7 +1,6 @@
 // Fill mode through the built program: status lines and report blocks.
 #include <gtest/gtest.h>
 
-#include <regex>
 
 #include "tests/e2e/expected.h"
 #include "tests/support/run_program.h"

@@ -1,5 +1,5 @@
 // Merge mode against the logs that dcfldd and dc3dd really write (the
-// fixtures of tests/fixtures/hashlogs, and logs the tools write at test
+// fixtures of tests/fixtures/hash_logs, and logs the tools write at test
 // time where they are installed): the report's first line, the bad windows
 // and segments, the totals and the recovery batch, byte for byte. Every
 // digest the report should show comes from Python's hashlib over the image.
@@ -18,7 +18,7 @@ namespace {
 
 using namespace merge_expected;
 
-// The images of tests/fixtures/hashlogs/images.py.
+// The images of tests/fixtures/hash_logs/images.py.
 struct Image {
     std::uint64_t length;
     std::uint32_t seed;
@@ -36,7 +36,7 @@ std::vector<std::uint8_t> bytes_of(const Image& image) {
 }
 
 std::string fixture(const std::string& name) {
-    return std::string(SEGMATCH_SOURCE_DIR) + "/tests/fixtures/hashlogs/" + name;
+    return std::string(SEGMATCH_SOURCE_DIR) + "/tests/fixtures/hash_logs/" + name;
 }
 
 constexpr std::uint64_t k2M = 2 * 1024 * 1024;

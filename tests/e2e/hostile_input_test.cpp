@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <regex>
 #include <sstream>
 
 #include <sys/stat.h>
@@ -195,7 +194,7 @@ TEST(ManySegments, TenThousandInByteOrderWithTheirLogLines) {
         bool bad = std::find(std::begin(damaged), std::end(damaged), i) != std::end(damaged);
         Mark mark = bad ? Mark::kMismatch : i + 1 == names.size() ? Mark::kNotInLog : Mark::kNone;
         report += segment_line(names[i], md5[i]) + mark_line(shown_path(dir + "/" + names[i]), md5[i], mark);
-        status += status_line(names[i], sizes[i]) + "    DATE" + std::string(27, '\b') + "   M mins. SS secs.  " +
+        status += status_line(names[i], sizes[i]) + kMaskedStart + kMaskedElapsed +
                   status_mark(mark, remaining);
         if (bad) {
             char command[128];

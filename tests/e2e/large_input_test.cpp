@@ -88,8 +88,8 @@ TEST(LargeInput, SegmentsPastFourGibibytesInMergeMode) {
     std::string report, status = status_head(segments.size());
     for (std::size_t i = 0; i < segments.size(); ++i) {
         report += segment_line(segments[i].first, digests[i]);
-        status += status_line(segments[i].first, segments[i].second) + "    DATE" + std::string(27, '\b') +
-                  "   M mins. SS secs.  " + status_mark(Mark::kNone, static_cast<int>(segments.size() - i - 1));
+        status += status_line(segments[i].first, segments[i].second) + kMaskedStart + kMaskedElapsed +
+                  status_mark(Mark::kNone, static_cast<int>(segments.size() - i - 1));
     }
     report += "\n CRC:       " + digests[3] + "\nFINAL MD5" + blanks(21) + " |  " + digests[4] + "\nFINAL SHA" +
               blanks(21) + " |  " + digests[5] + "\n";

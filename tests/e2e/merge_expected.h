@@ -3,7 +3,6 @@
 #pragma once
 
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -44,26 +43,6 @@ inline std::string grouped(std::uint64_t size) {
     return text;
 }
 
-// The start time and the elapsed minutes and seconds, line by line (a
-// whole-text regex is slow on a table of thousands of segments).
-inline std::string mask_clock(const std::string& status) {
-    static const std::regex kStart("    [A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}");
-    static const std::regex kElapsed("   [0-9]+ mins\\. [0-9]{2} secs\\.  ");
-    std::string masked;
-    std::size_t start = 0;
-    while (start < status.size()) {
-        std::size_t end = status.find('\n', start);
-        end = end == std::string::npos ? status.size() : end + 1;
-        std::string line = status.substr(start, end - start);
-        if (line.find(" mins. ") != std::string::npos) {
-            line = std::regex_replace(std::regex_replace(line, kStart, "    DATE"), kElapsed, "   M mins. SS secs.  ");
-        }
-        masked += line;
-        start = end;
-    }
-    return masked;
-}
-
 // One segment's table line; `size` is what its directory entry said.
 inline std::string status_line(const std::string& name, std::uint64_t size) {
     return "\n File: " + right_aligned(name, 15) + "  " + right_aligned(grouped(size), 14);
@@ -92,7 +71,7 @@ inline std::string expected_status(const std::vector<Segment>& segments) {
     for (const Segment& s : segments) {
         --remaining;
         status += status_line(s.name, s.data.size());
-        status.append("    DATE").append(27, '\b').append("   M mins. SS secs.  ");
+        status += kMaskedStart + kMaskedElapsed;
         status += status_mark(s.mark, remaining);
     }
     return status + status_tail();

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 
 #include <sys/stat.h>
 
 #include "tests/e2e/expected.h"
+#include "tests/e2e/merge_expected.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -22,35 +22,7 @@ struct Segment {
     bool directory = false;
 };
 
-// Each reference digest costs a python3 start; segments repeat across runs.
-std::string md5_of(const std::vector<std::uint8_t>& data) {
-    static std::map<std::string, std::string> known;
-    auto [place, added] = known.try_emplace(std::string(data.begin(), data.end()));
-    if (added) place->second = reference_digests_of(data).md5;
-    return place->second;
-}
-
-std::string padded(const std::string& text, std::size_t width) {
-    return text.size() >= width ? text : blanks(width - text.size()) + text;
-}
-
-std::string size_text(std::size_t size) {
-    std::string digits = std::to_string(size);
-    std::string text;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) text.push_back(',');
-        text.push_back(digits[i]);
-    }
-    return text;
-}
-
-// Clock readings are the one thing a test cannot know: the start time and
-// the elapsed minutes and seconds are masked.
-std::string mask_clock(const std::string& status) {
-    static const std::regex kStart("    [A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}");
-    static const std::regex kElapsed("   [0-9]+ mins\\. [0-9]{2} secs\\.  ");
-    return std::regex_replace(std::regex_replace(status, kStart, "    DATE"), kElapsed, "   M mins. SS secs.  ");
-}
+using merge_expected::md5_of;
 
 // `segments` in their sorted order; `prefix` is the directory and base name
 // of the pattern.
@@ -60,9 +32,7 @@ std::string expected_status(const std::vector<Segment>& segments) {
     int remaining = static_cast<int>(segments.size());
     for (const Segment& s : segments) {
         --remaining;
-        status.append("\n File: ").append(padded(s.name, 15)).append("  ");
-        status.append(padded(size_text(s.data.size()), 14));
-        status.append("    DATE").append(27, '\b').append("   M mins. SS secs.  ");
+        status += merge_expected::status_line(s.name, s.data.size()) + kMaskedStart + kMaskedElapsed;
         const char* tail = remaining > 0 ? "" : "  ";
         if (s.mark == Mark::kMismatch) {
             status.append("  MISMATCH").append(tail);

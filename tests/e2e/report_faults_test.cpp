@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <regex>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,11 +20,6 @@ using namespace merge_expected;
 bool have_dev_full() {
     struct stat info {};
     return !testing_windows_build() && stat("/dev/full", &info) == 0;
-}
-
-std::string mask_seconds(const std::string& status) {
-    static const std::regex kSeconds("\n            [0-9]+ seconds \r");
-    return std::regex_replace(status, kSeconds, "\n            N seconds \r");
 }
 
 TEST(FullDevice, ReportFileInEveryModeFailsTheRun) {

@@ -15,7 +15,9 @@
 
 namespace {
 
-constexpr std::uint32_t kAllSha2 = kSha256Bit | kSha384Bit | kSha512Bit;
+using enum HashAlgorithm;
+
+constexpr std::uint32_t kAllSha2 = sha2_bit(kSha256) | sha2_bit(kSha384) | sha2_bit(kSha512);
 
 // Chunk lengths around the block sizes and the chunk size, shuffled.
 std::vector<std::uint32_t> awkward_lengths(std::uint32_t seed) {
@@ -93,12 +95,12 @@ TEST(EnginePipeline, EveryEngineTakesEveryChunkInStreamOrder) {
         SCOPED_TRACE("threads " + std::to_string(threads));
         for (int round = 0; round < 3; ++round) {
             StreamDigests d = hash_through_pipeline(data, lengths, threads, chunks_per_segment);
-            EXPECT_EQ(d.whole.crc, whole.crc32);
-            EXPECT_EQ(d.whole.md5, whole.md5);
-            EXPECT_EQ(d.whole.sha1, whole.sha1);
-            EXPECT_EQ(d.whole.sha256, whole.sha256);
-            EXPECT_EQ(d.whole.sha384, whole.sha384);
-            EXPECT_EQ(d.whole.sha512, whole.sha512);
+            EXPECT_EQ(d.whole[kCrc32], whole.crc32);
+            EXPECT_EQ(d.whole[kMd5], whole.md5);
+            EXPECT_EQ(d.whole[kSha1], whole.sha1);
+            EXPECT_EQ(d.whole[kSha256], whole.sha256);
+            EXPECT_EQ(d.whole[kSha384], whole.sha384);
+            EXPECT_EQ(d.whole[kSha512], whole.sha512);
             EXPECT_EQ(d.segment_md5s, segment_md5s);
         }
     }
@@ -107,7 +109,7 @@ TEST(EnginePipeline, EveryEngineTakesEveryChunkInStreamOrder) {
 TEST(EnginePipeline, OneUnchangingBufferMayStandForEveryChunk) {
     // Fill mode hands the same memory every time; the ring only orders it.
     std::vector<std::uint8_t> fill(kChunkSize, 0xA5);
-    DigestRun run(DigestChoice{false, kSha256Bit, false});
+    DigestRun run(DigestChoice{false, sha2_bit(kSha256), false});
     const int chunks = 3 * EnginePipeline::kRingChunks + 1;
     {
         EnginePipeline pipeline(run, run.engines(), 2);
@@ -116,11 +118,11 @@ TEST(EnginePipeline, OneUnchangingBufferMayStandForEveryChunk) {
     std::vector<std::uint8_t> stream(static_cast<std::size_t>(chunks - 1) * kChunkSize + 1000, 0xA5);
     ReferenceDigests expected = reference_digests_of(stream);
     DigestTexts texts = run.finish();
-    EXPECT_EQ(texts.md5, expected.md5);
-    EXPECT_EQ(texts.sha1, expected.sha1);
-    EXPECT_EQ(texts.sha256, expected.sha256);
-    EXPECT_EQ(texts.crc, "");
-    EXPECT_EQ(texts.sha384, "");
+    EXPECT_EQ(texts[kMd5], expected.md5);
+    EXPECT_EQ(texts[kSha1], expected.sha1);
+    EXPECT_EQ(texts[kSha256], expected.sha256);
+    EXPECT_EQ(texts[kCrc32], "");
+    EXPECT_EQ(texts[kSha384], "");
 }
 
 }  // namespace

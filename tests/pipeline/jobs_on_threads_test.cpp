@@ -14,12 +14,12 @@
 #include <iterator>
 #include <memory>
 #include <random>
-#include <regex>
 
 #include "jobs/exit_status.h"
 #include "stream/feeder.h"
 #include "jobs/jobs.h"
-#include "verify/hashlog.h"
+#include "verify/log_file.h"
+#include "tests/support/captured_text.h"
 #include "tests/support/reference.h"
 
 namespace {
@@ -43,24 +43,6 @@ std::string plan_name(const HashingThreads& plan) {
     return std::to_string(plan.threads) + " threads after " + std::to_string(plan.plain_chunks) + " chunks";
 }
 
-std::string contents(std::FILE* file) {
-    std::fflush(file);
-    std::rewind(file);
-    std::string text;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, file)) text.append(buffer, n);
-    return text;
-}
-
-std::string mask_clock(const std::string& status) {
-    static const std::regex kStart("    [A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}");
-    static const std::regex kElapsed("   [0-9]+ mins\\. [0-9]{2} secs\\.  ");
-    static const std::regex kSeconds("\n            [0-9]+ seconds \r");
-    std::string masked = std::regex_replace(status, kStart, "    <start>");
-    masked = std::regex_replace(masked, kElapsed, "   <elapsed>  ");
-    return std::regex_replace(masked, kSeconds, "\n            <seconds> \r");
-}
-
 std::size_t thread_count() {
     std::size_t count = 0;
     if (DIR* tasks = opendir("/proc/self/task")) {
@@ -82,11 +64,7 @@ class JobsOnThreads : public ::testing::Test {
 protected:
     void SetUp() override { dir = make_temp_dir(); }
 
-    void TearDown() override {
-        set_hashing_threads({});
-        set_input_faults({});
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
 
     std::vector<std::uint8_t> add_file(const std::string& name, std::size_t size, std::uint32_t seed) {
         std::vector<std::uint8_t> data = pattern_bytes(size, seed);
@@ -96,7 +74,8 @@ protected:
 
     void select_all_digests() {
         settings.crc_on = 1;
-        settings.sha2_select = kSha256Bit | kSha384Bit | kSha512Bit;
+        settings.sha2_select =
+            sha2_bit(HashAlgorithm::kSha256) | sha2_bit(HashAlgorithm::kSha384) | sha2_bit(HashAlgorithm::kSha512);
     }
 
     void verify_against(const std::string& log) {
@@ -111,10 +90,10 @@ protected:
 
     // The modes on the test's settings, as run_job calls them.
     auto per_file() {
-        return [this](RunOutput& out) { return hash_matching_files(settings, out); };
+        return [this](RunOutput& out) { return hash_matching_files(settings, out, setup); };
     }
     auto merge() {
-        return [this](RunOutput& out) { return merge_segments(settings, out, hash_log.get()); };
+        return [this](RunOutput& out) { return merge_segments(settings, out, hash_log.get(), setup); };
     }
 
     // Runs `job` under `plan` with both streams captured; checks that every
@@ -122,7 +101,7 @@ protected:
     template <class Job>
     JobOutput run_job(const HashingThreads& plan, Job job) {
         std::remove((dir + "/recover.bat").c_str());
-        set_hashing_threads(plan);
+        setup.threads = plan;
         std::FILE* report = std::tmpfile();
         std::FILE* status = std::tmpfile();
         RunOutput out{report, status};
@@ -131,7 +110,7 @@ protected:
         output.exit_status = job(out);
         EXPECT_EQ(thread_count(), threads_before) << "a worker outlived the job";
         output.report = contents(report);
-        output.status = mask_clock(contents(status));
+        output.status = mask_seconds(mask_clock(contents(status)));
         output.batch = read_text(dir + "/recover.bat");
         std::fclose(report);
         std::fclose(status);
@@ -155,6 +134,7 @@ protected:
 
     std::string dir;
     RunSettings settings;
+    StreamSetup setup;  // its threads are set by run_job
     std::unique_ptr<HashLog> hash_log;
 };
 
@@ -172,8 +152,10 @@ TEST_F(JobsOnThreads, PerFileStressWithAFileThatCannotBeOpenedAndOneCutShort) {
     std::vector<std::uint8_t> big = add_file("f60.bin", 9 * kChunk + 5, 160);
     select_all_digests();
     settings.pattern_path = dir + "/f*.bin";
-    set_input_faults({[&](const std::string& path) { return path == dir + "/f07.bin"; },
-                      [&](const std::string& path, std::uint64_t at) { return path == dir + "/f60.bin" && at == 6 * kChunk; }});
+    setup.faults = {[&](const std::string& path) { return path == dir + "/f07.bin"; },
+                    [&](const std::string& path, std::uint64_t at) {
+                        return path == dir + "/f60.bin" && at == 6 * kChunk;
+                    }};
     JobOutput plain = expect_same_output_on_every_plan(per_file());
     EXPECT_EQ(plain.exit_status, kExitIncomplete);
 
@@ -227,9 +209,9 @@ TEST_F(JobsOnThreads, MergeStressWithMismatchesAReadErrorAndAShortLog) {
     verify_against(log);
     select_all_digests();
     settings.pattern_path = dir + "/disk.*";
-    set_input_faults({nullptr, [&](const std::string& path, std::uint64_t at) {
-                          return path == paths[kCutShort - 1] && at == kChunk;
-                      }});
+    setup.faults = {nullptr, [&](const std::string& path, std::uint64_t at) {
+                        return path == paths[kCutShort - 1] && at == kChunk;
+                    }};
     JobOutput plain = expect_same_output_on_every_plan(merge());
 
     EXPECT_EQ(plain.exit_status, kExitIncomplete);
@@ -293,7 +275,7 @@ TEST_F(JobsOnThreads, MergeStopsAtASegmentThatCannotBeOpenedWhileTheWorkersRun) 
     }
     select_all_digests();
     settings.pattern_path = dir + "/disk.*";
-    set_input_faults({[&](const std::string& path) { return path == dir + "/" + segment_name(6); }, nullptr});
+    setup.faults = {[&](const std::string& path) { return path == dir + "/" + segment_name(6); }, nullptr};
     JobOutput plain = expect_same_output_on_every_plan(merge());
     EXPECT_EQ(plain.exit_status, kExitIncomplete);
     EXPECT_NE(plain.report.find(final_md5_and_sha(reference_digests_of(stream))), std::string::npos) << plain.report;
@@ -304,9 +286,10 @@ TEST_F(JobsOnThreads, FillWithProgressLinesAndEveryDigest) {
     select_all_digests();
     settings.fill_value = 0x15A;
     settings.fill_bytes = length;
-    JobOutput plain = expect_same_output_on_every_plan([&](RunOutput& out) { return hash_fill_stream(settings, out); });
+    JobOutput plain =
+        expect_same_output_on_every_plan([&](RunOutput& out) { return hash_fill_stream(settings, out, setup); });
     EXPECT_EQ(plain.status, "\n    16,384,777 bytes of char 346: \n     6,488,064 \r    13,041,664 \r"
-                            "\n            <seconds> \r");
+                            "\n            N seconds \r");
     ReferenceDigests d = reference_digests_of(std::vector<std::uint8_t>(static_cast<std::size_t>(length), 0x5A));
     std::string head = "\n CRC:       " + d.crc32 + "\n MD5:       " + d.md5 + "\n SHA:       " + d.sha1;
     EXPECT_EQ(plain.report.substr(0, head.size()), head);
@@ -314,16 +297,16 @@ TEST_F(JobsOnThreads, FillWithProgressLinesAndEveryDigest) {
 }
 
 // The most threads the process had while `job` read its input: the read
-// hook runs on the job's thread before every read.
+// hook, set in `setup`, runs on the job's thread before every read.
 template <class Job>
-std::size_t most_threads_while_reading(Job job) {
+std::size_t most_threads_while_reading(StreamSetup& setup, Job job) {
     std::size_t most = 0;
-    set_input_faults({nullptr, [&](const std::string&, std::uint64_t) {
-                          most = std::max(most, thread_count());
-                          return false;
-                      }});
+    setup.faults = {nullptr, [&](const std::string&, std::uint64_t) {
+                        most = std::max(most, thread_count());
+                        return false;
+                    }};
     job();
-    set_input_faults({});
+    setup.faults = {};
     return most;
 }
 
@@ -333,19 +316,19 @@ TEST_F(JobsOnThreads, WorkersStartOnlyPastTheFirstChunksAndWithMoreThanOneProces
     const std::size_t alone = thread_count();
     auto hash = [&](const char* name) {
         settings.pattern_path = dir + "/" + name;
-        return run_job(hashing_threads(), per_file());
+        return run_job(setup.threads, per_file());
     };
-    auto threads_for = [&](const char* name) { return most_threads_while_reading([&] { hash(name); }); };
+    auto threads_for = [&](const char* name) { return most_threads_while_reading(setup, [&] { hash(name); }); };
 
-    set_hashing_threads({1, 0});
+    setup.threads = {1, 0};
     EXPECT_EQ(threads_for("long.bin"), alone) << "one thread: the plain loop only";
-    set_hashing_threads({2, 4});
+    setup.threads = {2, 4};
     EXPECT_EQ(threads_for("short.bin"), alone) << "four chunks: the plain loop only";
     // One worker per engine of the two-thread plan (MD5 and SHA-1 may share one).
     EXPECT_EQ(threads_for("long.bin"), alone + DigestRun(DigestChoice{}).engines_for(2).size());
 
     // By default the count of processors this process may use decides.
-    set_hashing_threads({});
+    setup.threads = {};
     cpu_set_t all;
     ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
     if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "one processor";

@@ -2,9 +2,5 @@
 // thread. The end-to-end tests run against this build as well as against
 // segmatch itself, and both must write the same bytes.
 #include "cli/entry.h"
-#include "stream/feeder.h"
 
-int main(int argc, char** argv) {
-    set_hashing_threads(HashingThreads{1, 0});
-    return run_program(argc, argv);
-}
+int main(int argc, char** argv) { return run_program(argc, argv, StreamSetup{HashingThreads{1, 0}, {}}); }

@@ -81,12 +81,12 @@ TEST_F(BlockDevice, DeviceThatEndsBeforeItsLengthFailsTheRead) {
 // In a job the early end is a read error like any other: the digests stop
 // there, and the run fails.
 TEST_F(BlockDevice, PerFileMarksTheEarlyEndAsAReadError) {
-    set_input_faults({nullptr, [&](const std::string&, std::uint64_t at) {
-                          if (at == 65536) loop->shrink(65536);
-                          return false;
-                      }});
+    setup.faults = {nullptr, [&](const std::string&, std::uint64_t at) {
+                        if (at == 65536) loop->shrink(65536);
+                        return false;
+                    }};
     settings.pattern_path = loop->path();
-    EXPECT_EQ(hash_matching_files(settings, out), kExitIncomplete);
+    EXPECT_EQ(hash_matching_files(settings, out, setup), kExitIncomplete);
     ReferenceDigests d = reference_digests_of({data.begin(), data.begin() + 65536});
     EXPECT_EQ(report_text(), "\n File: " + loop->path() +
                                  "\n Read error at byte 65536 (the device ended before its length): the digests "

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "jobs/exit_status.h"
-#include "stream/input.h"
 #include "jobs/run_settings.h"
+#include "stream/stream_setup.h"
+#include "tests/support/captured_text.h"
 #include "tests/support/reference.h"
 
 class CapturedStreams : public ::testing::Test {
@@ -21,10 +22,7 @@ protected:
         open_streams();
     }
 
-    void TearDown() override {
-        set_input_faults({});
-        close_streams();
-    }
+    void TearDown() override { close_streams(); }
 
     // Fresh streams for a test that runs several jobs in turn.
     void open_streams() {
@@ -39,15 +37,6 @@ protected:
         std::fclose(status);
     }
 
-    static std::string contents(std::FILE* file) {
-        std::fflush(file);
-        std::rewind(file);
-        std::string text;
-        char buffer[4096];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, file)) text.append(buffer, n);
-        return text;
-    }
-
     std::string report_text() { return contents(report); }
     std::string status_text() { return contents(status); }
 
@@ -59,6 +48,7 @@ protected:
 
     std::string dir;
     RunSettings settings;  // what the test's job runs with
+    StreamSetup setup;     // what it hashes on, and the faults in front of its reads
     RunOutput out;         // the captured streams
     std::FILE* report = nullptr;
     std::FILE* status = nullptr;

@@ -9,6 +9,8 @@
 
 namespace {
 
+using enum HashAlgorithm;
+
 // The segments of one stream: the second starts on a 64-byte boundary of
 // the whole stream (its MD5 runs beside the whole stream's), the third off
 // one (the two MD5s go one by one), the fourth on one again.
@@ -28,7 +30,7 @@ TEST(DigestRun, EveryThreadPlanGivesTheSameDigests) {
     inputs.push_back(joined);
     const std::vector<ReferenceDigests> expected = reference_digests_of_each(inputs);
 
-    DigestRun run(DigestChoice{true, kSha256Bit | kSha384Bit | kSha512Bit, true});
+    DigestRun run(DigestChoice{true, sha2_bit(kSha256) | sha2_bit(kSha384) | sha2_bit(kSha512), true});
     for (unsigned threads : {1u, 2u, 8u}) {
         const std::vector<Engine> engines = run.engines_for(threads);
         SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(engines.size()) + " engines");
@@ -43,12 +45,12 @@ TEST(DigestRun, EveryThreadPlanGivesTheSameDigests) {
         DigestTexts texts = run.finish();
         run.start();
         const ReferenceDigests& whole = expected.back();
-        EXPECT_EQ(texts.crc, whole.crc32);
-        EXPECT_EQ(texts.md5, whole.md5);
-        EXPECT_EQ(texts.sha1, whole.sha1);
-        EXPECT_EQ(texts.sha256, whole.sha256);
-        EXPECT_EQ(texts.sha384, whole.sha384);
-        EXPECT_EQ(texts.sha512, whole.sha512);
+        EXPECT_EQ(texts[kCrc32], whole.crc32);
+        EXPECT_EQ(texts[kMd5], whole.md5);
+        EXPECT_EQ(texts[kSha1], whole.sha1);
+        EXPECT_EQ(texts[kSha256], whole.sha256);
+        EXPECT_EQ(texts[kSha384], whole.sha384);
+        EXPECT_EQ(texts[kSha512], whole.sha512);
         for (std::size_t i = 0; i < segments.size(); ++i) EXPECT_EQ(segment_md5s[i], expected[i].md5) << "segment " << i;
     }
 }
@@ -58,23 +60,23 @@ TEST(DigestRun, EveryThreadPlanGivesTheSameDigests) {
 TEST(DigestRun, PlainLoopAndThreadPlanTakeTurns) {
     const std::vector<std::uint8_t> data = pattern_bytes(300007, 5);
     const ReferenceDigests expected = reference_digests_of(data);
-    DigestRun run(DigestChoice{false, kSha256Bit, true});
+    DigestRun run(DigestChoice{false, sha2_bit(kSha256), true});
     run.add(data.data(), 1000);
     for (Engine engine : run.engines_for(2)) run.feed(engine, data.data() + 1000, 200000);
     run.add(data.data() + 201000, static_cast<std::uint32_t>(data.size() - 201000));
     EXPECT_EQ(run.finish_segment().data(), expected.md5);
     DigestTexts texts = run.finish();
-    EXPECT_EQ(texts.md5, expected.md5);
-    EXPECT_EQ(texts.sha1, expected.sha1);
-    EXPECT_EQ(texts.sha256, expected.sha256);
+    EXPECT_EQ(texts[kMd5], expected.md5);
+    EXPECT_EQ(texts[kSha1], expected.sha1);
+    EXPECT_EQ(texts[kSha256], expected.sha256);
 }
 
 TEST(DigestRun, EnginesNotChosenGiveNoText) {
     DigestRun run(DigestChoice{});
     DigestTexts texts = run.finish();
-    EXPECT_EQ(texts.md5, "D41D8CD98F00B204E9800998ECF8427E");
-    EXPECT_EQ(texts.sha1, "DA39A3EE5E6B4B0D3255BFEF95601890AFD80709");
-    EXPECT_EQ(texts.crc + texts.sha256 + texts.sha384 + texts.sha512, "");
+    EXPECT_EQ(texts[kMd5], "D41D8CD98F00B204E9800998ECF8427E");
+    EXPECT_EQ(texts[kSha1], "DA39A3EE5E6B4B0D3255BFEF95601890AFD80709");
+    EXPECT_EQ(texts[kCrc32] + texts[kSha256] + texts[kSha384] + texts[kSha512], "");
 }
 
 }  // namespace

@@ -24,11 +24,11 @@ TEST(Dispatch, ChoosesTheFastestKernelOrThePortableOneWhenBuiltSo) {
     EXPECT_EQ(active.sha256.name, chosen_name(sha256_kernels()));
     EXPECT_EQ(active.sha512.name, chosen_name(sha512_kernels()));
     EXPECT_EQ(active.crc32.name, chosen_name(crc32_kernels()));
-    EXPECT_EQ(active.md5_sha1.name, chosen_name(md5_sha1_kernels()));
-    EXPECT_EQ(active.md5_sha256.name, chosen_name(md5_sha256_kernels()));
-    EXPECT_EQ(active.md5x2.name, chosen_name(md5x2_kernels()));
-    EXPECT_EQ(active.md5x2_sha1.name, chosen_name(md5x2_sha1_kernels()));
-    EXPECT_EQ(active.sha384_512.name, chosen_name(sha384_512_kernels()));
+    EXPECT_EQ(active.joint_md5_sha1.name, chosen_name(joint_md5_sha1_kernels()));
+    EXPECT_EQ(active.joint_md5_sha256.name, chosen_name(joint_md5_sha256_kernels()));
+    EXPECT_EQ(active.joint_md5_md5.name, chosen_name(joint_md5_md5_kernels()));
+    EXPECT_EQ(active.joint_md5_md5_sha1.name, chosen_name(joint_md5_md5_sha1_kernels()));
+    EXPECT_EQ(active.joint_sha384_sha512.name, chosen_name(joint_sha384_sha512_kernels()));
 }
 
 TEST(Dispatch, ListsStartWithThePortableKernels) {
@@ -37,11 +37,11 @@ TEST(Dispatch, ListsStartWithThePortableKernels) {
     EXPECT_EQ(sha256_kernels().front().run, &sha256_blocks_portable);
     EXPECT_EQ(sha512_kernels().front().run, &sha512_blocks_portable);
     EXPECT_EQ(crc32_kernels().front().run, &crc32_portable);
-    EXPECT_EQ(md5_sha1_kernels().front().run, &md5_sha1_blocks_portable);
-    EXPECT_EQ(md5_sha256_kernels().front().run, &md5_sha256_blocks_portable);
-    EXPECT_EQ(md5x2_kernels().front().run, &md5x2_blocks_portable);
-    EXPECT_EQ(md5x2_sha1_kernels().front().run, &md5x2_sha1_blocks_portable);
-    EXPECT_EQ(sha384_512_kernels().front().run, &sha384_512_blocks_portable);
+    EXPECT_EQ(joint_md5_sha1_kernels().front().run, &joint_md5_sha1_blocks_portable);
+    EXPECT_EQ(joint_md5_sha256_kernels().front().run, &joint_md5_sha256_blocks_portable);
+    EXPECT_EQ(joint_md5_md5_kernels().front().run, &joint_md5_md5_blocks_portable);
+    EXPECT_EQ(joint_md5_md5_sha1_kernels().front().run, &joint_md5_md5_sha1_blocks_portable);
+    EXPECT_EQ(joint_sha384_sha512_kernels().front().run, &joint_sha384_sha512_blocks_portable);
 }
 
 TEST(Dispatch, PinnedKernelsLastAsLongAsTheirScope) {

@@ -13,11 +13,18 @@
 namespace {
 
 using E = Engine;
+// The engines of one digest each, and the SHA-2 bits of the command line.
+constexpr Engine kCrc = engine_of(HashAlgorithm::kCrc32), kWholeMd5 = engine_of(HashAlgorithm::kMd5),
+                 kSha1 = engine_of(HashAlgorithm::kSha1), kSha256 = engine_of(HashAlgorithm::kSha256),
+                 kSha384 = engine_of(HashAlgorithm::kSha384), kSha512 = engine_of(HashAlgorithm::kSha512);
+constexpr std::uint32_t kSha256Bit = sha2_bit(HashAlgorithm::kSha256), kSha384Bit = sha2_bit(HashAlgorithm::kSha384),
+                        kSha512Bit = sha2_bit(HashAlgorithm::kSha512);
 constexpr std::uint32_t kAllSha2 = kSha256Bit | kSha384Bit | kSha512Bit;
 
 // The dispatched kernels with the given costs (per byte, MD5 = 1).
 struct Costs {
-    double md5, sha1, sha256, sha512, crc32, md5_sha1, md5_sha256, md5x2, md5x2_sha1, sha384_512;
+    double md5, sha1, sha256, sha512, crc32, joint_md5_sha1, joint_md5_sha256, joint_md5_md5, joint_md5_md5_sha1,
+        joint_sha384_sha512;
 };
 
 DigestKernels kernels_costing(const Costs& c) {
@@ -27,11 +34,11 @@ DigestKernels kernels_costing(const Costs& c) {
     k.sha256.cost = c.sha256;
     k.sha512.cost = c.sha512;
     k.crc32.cost = c.crc32;
-    k.md5_sha1.cost = c.md5_sha1;
-    k.md5_sha256.cost = c.md5_sha256;
-    k.md5x2.cost = c.md5x2;
-    k.md5x2_sha1.cost = c.md5x2_sha1;
-    k.sha384_512.cost = c.sha384_512;
+    k.joint_md5_sha1.cost = c.joint_md5_sha1;
+    k.joint_md5_sha256.cost = c.joint_md5_sha256;
+    k.joint_md5_md5.cost = c.joint_md5_md5;
+    k.joint_md5_md5_sha1.cost = c.joint_md5_md5_sha1;
+    k.joint_sha384_sha512.cost = c.joint_sha384_sha512;
     return k;
 }
 
@@ -51,22 +58,23 @@ TEST(EnginePlan, PicksTheJointEnginesThatFinishSoonestAndSpendLeast) {
         std::vector<Engine> engines;
     } cases[] = {
         // MD5 and SHA-1 together cost what MD5 alone does: one pass everywhere.
-        {"MD5+SHA-1, 1 thread", kShaNi, md5_sha1, 1, {E::kMd5Sha1}},
-        {"MD5+SHA-1, 2 threads", kShaNi, md5_sha1, 2, {E::kMd5Sha1}},
-        {"MD5+SHA-1, portable, 2 threads", kPortable, md5_sha1, 2, {E::kMd5Sha1}},
+        {"MD5+SHA-1, 1 thread", kShaNi, md5_sha1, 1, {E::kJointMd5Sha1}},
+        {"MD5+SHA-1, 2 threads", kShaNi, md5_sha1, 2, {E::kJointMd5Sha1}},
+        {"MD5+SHA-1, portable, 2 threads", kPortable, md5_sha1, 2, {E::kJointMd5Sha1}},
         // Merge: both MD5s in one pass; SHA-1 beside them only on one thread.
-        {"merge, 1 thread", kShaNi, merge, 1, {E::kMd5x2Sha1}},
-        {"merge, 2 threads", kShaNi, merge, 2, {E::kMd5x2, E::kSha1}},
+        {"merge, 1 thread", kShaNi, merge, 1, {E::kJointMd5Md5Sha1}},
+        {"merge, 2 threads", kShaNi, merge, 2, {E::kJointMd5Md5, kSha1}},
         // Portable SHA-1 is slower than MD5: it keeps the whole-stream MD5.
-        {"merge, portable, 2 threads", kPortable, merge, 2, {E::kMd5Sha1, E::kSegmentMd5}},
+        {"merge, portable, 2 threads", kPortable, merge, 2, {E::kJointMd5Sha1, E::kSegmentMd5}},
         // The cheaper SHA goes alone; SHA-384 and SHA-512 from one schedule.
-        {"all six, 1 thread", kShaNi, all_six, 1, {E::kCrc, E::kMd5Sha256, E::kSha1, E::kSha384And512}},
-        {"all six, 2 threads", kShaNi, all_six, 2, {E::kCrc, E::kMd5Sha256, E::kSha1, E::kSha384And512}},
+        {"all six, 1 thread", kShaNi, all_six, 1, {kCrc, E::kJointMd5Sha256, kSha1, E::kJointSha384Sha512}},
+        {"all six, 2 threads", kShaNi, all_six, 2, {kCrc, E::kJointMd5Sha256, kSha1, E::kJointSha384Sha512}},
         // Enough threads for every engine: no lane may take longer than MD5.
-        {"all six, 8 threads", kShaNi, all_six, 8, {E::kCrc, E::kMd5Sha256, E::kSha1, E::kSha384, E::kSha512}},
+        {"all six, 8 threads", kShaNi, all_six, 8, {kCrc, E::kJointMd5Sha256, kSha1, kSha384, kSha512}},
         {"merge, all six, 2 threads", kShaNi, merge_all_six, 2,
-         {E::kCrc, E::kMd5x2Sha1, E::kSha256, E::kSha384And512}},
-        {"all six, portable, 1 thread", kPortable, all_six, 1, {E::kCrc, E::kMd5Sha256, E::kSha1, E::kSha384And512}},
+         {kCrc, E::kJointMd5Md5Sha1, kSha256, E::kJointSha384Sha512}},
+        {"all six, portable, 1 thread", kPortable, all_six, 1,
+         {kCrc, E::kJointMd5Sha256, kSha1, E::kJointSha384Sha512}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(plan_engines(c.choice, c.threads, kernels_costing(c.costs)), c.engines) << c.label;
@@ -76,8 +84,7 @@ TEST(EnginePlan, PicksTheJointEnginesThatFinishSoonestAndSpendLeast) {
 // Whatever the costs, every chosen digest is fed by exactly one engine and
 // no other digest by any.
 TEST(EnginePlan, FeedsEveryChosenDigestOnce) {
-    const Engine singles[] = {E::kCrc,    E::kWholeMd5, E::kSegmentMd5, E::kSha1,
-                              E::kSha256, E::kSha384,   E::kSha512};
+    const Engine singles[] = {kCrc, kWholeMd5, E::kSegmentMd5, kSha1, kSha256, kSha384, kSha512};
     for (const Costs& costs : {kShaNi, kPortable}) {
         for (std::uint32_t sha2 = 0; sha2 <= kAllSha2; sha2 += kSha256Bit) {
             for (bool crc : {false, true}) {
@@ -86,11 +93,11 @@ TEST(EnginePlan, FeedsEveryChosenDigestOnce) {
                     for (unsigned threads : {0u, 1u, 2u, 3u, 16u}) {
                         const std::vector<Engine> plan = plan_engines(choice, threads, kernels_costing(costs));
                         for (Engine digest : singles) {
-                            const bool chosen = digest == E::kWholeMd5 || digest == E::kSha1 ||
-                                                (digest == E::kCrc && crc) || (digest == E::kSegmentMd5 && segments) ||
-                                                (digest == E::kSha256 && (sha2 & kSha256Bit)) ||
-                                                (digest == E::kSha384 && (sha2 & kSha384Bit)) ||
-                                                (digest == E::kSha512 && (sha2 & kSha512Bit));
+                            const bool chosen = digest == kWholeMd5 || digest == kSha1 ||
+                                                (digest == kCrc && crc) || (digest == E::kSegmentMd5 && segments) ||
+                                                (digest == kSha256 && (sha2 & kSha256Bit)) ||
+                                                (digest == kSha384 && (sha2 & kSha384Bit)) ||
+                                                (digest == kSha512 && (sha2 & kSha512Bit));
                             int feeders = 0;
                             for (Engine engine : plan) feeders += engine_feeds(engine, digest);
                             EXPECT_EQ(feeders, chosen ? 1 : 0) << "digest " << static_cast<int>(digest) << ", sha2 "

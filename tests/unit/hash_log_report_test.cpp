@@ -8,6 +8,11 @@
 
 namespace {
 
+using enum HashAlgorithm;
+
+// The bit of `algorithm` in a log summary's set.
+constexpr unsigned bit(HashAlgorithm algorithm) { return 1u << algorithm_index(algorithm); }
+
 WindowFinding finding(WindowFinding::Kind kind, WindowProblem problem = WindowProblem::kOutOfOrder) {
     WindowFinding f;
     f.kind = kind;
@@ -49,23 +54,23 @@ TEST(HashLogReport, WindowLines) {
 }
 
 TEST(HashLogReport, FirstLineNamesTheLog) {
-    LogSummary dc3dd{LogKind::kDc3dd, 1, 1u << 2, true};
+    LogSummary dc3dd{LogKind::kDc3dd, 1, bit(kSha256), true};
     EXPECT_EQ(hash_log_line(dc3dd), "\nHash log: dc3dd, 1 piece, sha256\n");
-    LogSummary totals{LogKind::kGuymager, 0, (1u << 0) | (1u << 4), true};
+    LogSummary totals{LogKind::kGuymager, 0, bit(kMd5) | bit(kSha512), true};
     EXPECT_EQ(hash_log_line(totals), "\nHash log: Guymager, totals only, md5 sha512\n");
     LogSummary nothing{LogKind::kDcfldd, 0, 0, false};
     EXPECT_EQ(hash_log_line(nothing), "\nHash log: dcfldd, 0 windows\n");
-    LogSummary list{LogKind::kChecksumList, 0, (1u << 0) | (1u << 2), false, 1};
+    LogSummary list{LogKind::kChecksumList, 0, bit(kMd5) | bit(kSha256), false, 1};
     EXPECT_EQ(hash_log_line(list), "\nHash log: checksum list, 1 file, md5 sha256\n");
 }
 
 TEST(HashLogReport, TotalsGivenTwiceOrNotReadWhole) {
     Totals totals;
-    totals[0] = Total{"0123456789abcdef0123456789abcdef", false};
-    totals[1] = Total{std::string(40, 'a'), true};
+    totals[algorithm_index(kMd5)] = Total{"0123456789abcdef0123456789abcdef", false};
+    totals[algorithm_index(kSha1)] = Total{std::string(40, 'a'), true};
     DigestTexts digests;
-    digests.md5 = "0123456789ABCDEF0123456789ABCDEF";
-    digests.sha1 = std::string(40, 'A');
+    digests[kMd5] = "0123456789ABCDEF0123456789ABCDEF";
+    digests[kSha1] = std::string(40, 'A');
     std::vector<TotalCheck> checks = check_totals(totals, digests);
     EXPECT_EQ(total_lines(checks, true),
               "\nTOTAL MD5 MATCHES HASHLOG\n\nTOTAL SHA-1 NOT CHECKED: HASHLOG GIVES TWO VALUES\n");
@@ -73,9 +78,9 @@ TEST(HashLogReport, TotalsGivenTwiceOrNotReadWhole) {
     EXPECT_EQ(total_lines(check_totals(Totals{}, digests), false), "");
     EXPECT_EQ(total_verdicts(checks, true), (std::vector<std::string>{"TOTAL MD5 MATCHES", "TOTAL SHA-1 NOT CHECKED"}));
     EXPECT_EQ(total_verdicts(checks, false), std::vector<std::string>{"TOTALS NOT CHECKED"});
-    digests.md5[0] = 'F';
-    totals[1].conflicting = false;
-    totals[2] = Total{std::string(64, 'b'), false};
+    digests[kMd5][0] = 'F';
+    totals[algorithm_index(kSha1)].conflicting = false;
+    totals[algorithm_index(kSha256)] = Total{std::string(64, 'b'), false};
     checks = check_totals(totals, digests);
     EXPECT_EQ(total_lines(checks, true), "\nTOTAL MD5 MISMATCH: HASHLOG HAS 0123456789ABCDEF0123456789ABCDEF\n"
                                          "\nTOTAL SHA-1 MATCHES HASHLOG\n\nTOTAL SHA-256 NOT CHECKED: run with -256\n");

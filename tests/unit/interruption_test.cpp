@@ -20,14 +20,14 @@ protected:
     // Interrupts the run when `path` is about to be read at `offset`, and
     // keeps the order in which the inputs were opened.
     void interrupt_at(const std::string& path, std::uint64_t offset) {
-        set_input_faults({[this](const std::string& opening) {
-                              opened.push_back(opening);
-                              return false;
-                          },
-                          [this, path, offset](const std::string& reading, std::uint64_t at) {
-                              if (reading == path && at == offset) interrupted = true;
-                              return false;
-                          }});
+        setup.faults = {[this](const std::string& opening) {
+                            opened.push_back(opening);
+                            return false;
+                        },
+                        [this, path, offset](const std::string& reading, std::uint64_t at) {
+                            if (reading == path && at == offset) interrupted = true;
+                            return false;
+                        }};
     }
 
     bool interrupted = false;
@@ -47,7 +47,7 @@ TEST_F(Interruption, PerFileKeepsTheFilesDoneAndStopsAtTheOneInHand) {
     };
     interrupt_at(dir + "/b.bin", 65536);
     settings.pattern_path = dir + "/*.bin";
-    hash_matching_files(settings, out);
+    hash_matching_files(settings, out, setup);
 
     ASSERT_FALSE(opened.empty());
     EXPECT_EQ(opened.back(), dir + "/b.bin") << "nothing is opened after the interrupt";
@@ -63,7 +63,7 @@ TEST_F(Interruption, MergeKeepsTheSegmentLinesDoneAndWritesNoFinalBlock) {
     add_file("img.003", 3000, 6);
     interrupt_at(dir + "/img.002", 65536);
     settings.pattern_path = dir + "/img.*";
-    merge_segments(settings, out, nullptr);
+    merge_segments(settings, out, nullptr, setup);
 
     EXPECT_EQ(opened, (std::vector<std::string>{dir + "/img.001", dir + "/img.002"}));
     EXPECT_EQ(report_text(), "img.001" + std::string(23, ' ') + " |  " + reference_digests_of(one).md5 + "\n");
@@ -77,7 +77,7 @@ TEST_F(Interruption, FillWritesNoDigestsOfAPart) {
     int asked = 0;
     out.interrupt_query = [&] { return ++asked > 10; };
     settings.fill_bytes = std::int64_t{1} << 40;
-    hash_fill_stream(settings, out);
+    hash_fill_stream(settings, out, setup);
     EXPECT_EQ(asked, 11);
     EXPECT_EQ(report_text(), "");
 }

@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <map>
-#include <regex>
 
 #include "stream/input.h"
 #include "jobs/jobs.h"
@@ -31,12 +30,6 @@ std::string final_lines(const std::vector<std::uint8_t>& stream) {
     const ReferenceDigests& d = digests_of(stream);
     return "FINAL MD5" + std::string(21, ' ') + " |  " + d.md5 + "\nFINAL SHA" + std::string(21, ' ') +
            " |  " + d.sha1 + "\n";
-}
-
-std::string mask_clock(const std::string& status) {
-    static const std::regex kStart("    [A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}\b+");
-    static const std::regex kElapsed("   [0-9]+ mins\\. [0-9]{2} secs\\.  ");
-    return std::regex_replace(std::regex_replace(status, kStart, "<start>"), kElapsed, "<elapsed>");
 }
 
 std::vector<std::uint8_t> head(const std::vector<std::uint8_t>& data, std::size_t length) {
@@ -64,11 +57,11 @@ TEST_F(MergeReadErrors, FirstMiddleAndLastChunkOfTheirSegments) {
             write_file(dir + "/" + names[i], segments[i]);
         }
         const std::string failing = dir + "/" + names[c.segment];
-        set_input_faults({nullptr, [&](const std::string& path, std::uint64_t at) {
-                              return path == failing && at == c.offset;
-                          }});
+        setup.faults = {nullptr, [&](const std::string& path, std::uint64_t at) {
+                            return path == failing && at == c.offset;
+                        }};
         settings.pattern_path = dir + "/seg.*";
-        EXPECT_EQ(merge_segments(settings, out, nullptr), kExitIncomplete);
+        EXPECT_EQ(merge_segments(settings, out, nullptr, setup), kExitIncomplete);
 
         std::string expected;
         std::vector<std::uint8_t> stream;
@@ -90,11 +83,11 @@ TEST_F(MergeReadErrors, FirstMiddleAndLastChunkOfTheirSegments) {
                             "\n            File Name:       Size:        Process time\n";
         for (int i = 0; i < 3; ++i) {
             table += "\n File:         " + names[i] + std::string(14 - sizes[i].size() + 2, ' ') + sizes[i] +
-                     "<start>";
+                     kMaskedStart;
             if (i == c.segment) {
                 table += "\nRead error in " + failing + " at byte " + std::to_string(c.offset) + " (input/output error)\n";
             }
-            table += "<elapsed>" + marks[i];
+            table += kMaskedElapsed + marks[i];
         }
         EXPECT_EQ(mask_clock(contents(status)), table + "\b\b                 \n\n");
     }
@@ -113,18 +106,18 @@ TEST_F(VanishingInputs, PerFileReportsEveryMatchDeletedAfterTheListing) {
         {dir + "/c.bin", add_file("c.bin", 3000, 33)},
     };
     std::vector<std::string> opened;
-    set_input_faults({[&](const std::string& path) {
-                          if (opened.empty()) {
-                              for (const auto& [other, data] : files) {
-                                  if (other != path) std::remove(other.c_str());
-                              }
-                          }
-                          opened.push_back(path);
-                          return false;
-                      },
-                      nullptr});
+    setup.faults = {[&](const std::string& path) {
+                        if (opened.empty()) {
+                            for (const auto& [other, data] : files) {
+                                if (other != path) std::remove(other.c_str());
+                            }
+                        }
+                        opened.push_back(path);
+                        return false;
+                    },
+                    nullptr};
     settings.pattern_path = dir + "/*.bin";
-    EXPECT_EQ(hash_matching_files(settings, out), kExitIncomplete);
+    EXPECT_EQ(hash_matching_files(settings, out, setup), kExitIncomplete);
 
     ASSERT_EQ(opened.size(), 3u);
     ReferenceDigests first = reference_digests_of(files[opened[0]]);
@@ -144,13 +137,13 @@ TEST_F(VanishingInputs, MergeStopsAtASegmentDeletedAfterTheListing) {
     add_file("img.002", 800, 35);
     add_file("img.003", 900, 36);
     const std::string doomed = dir + "/img.002";
-    set_input_faults({[&](const std::string& path) {
-                          if (path == dir + "/img.001") std::remove(doomed.c_str());
-                          return false;
-                      },
-                      nullptr});
+    setup.faults = {[&](const std::string& path) {
+                        if (path == dir + "/img.001") std::remove(doomed.c_str());
+                        return false;
+                    },
+                    nullptr};
     settings.pattern_path = dir + "/img.*";
-    EXPECT_EQ(merge_segments(settings, out, nullptr), kExitIncomplete);
+    EXPECT_EQ(merge_segments(settings, out, nullptr, setup), kExitIncomplete);
 
     EXPECT_EQ(contents(report), md5_line("img.001", one) + "\n" + doomed + ": CAN'T OPEN (no such file or directory)\n" +
                                     "\nINCOMPLETE: the final digests cover only the segments before " + doomed +
@@ -159,7 +152,7 @@ TEST_F(VanishingInputs, MergeStopsAtASegmentDeletedAfterTheListing) {
     EXPECT_EQ(mask_clock(contents(status)),
               "\n   There are 3 files to process\n"
               "\n            File Name:       Size:        Process time\n"
-              "\n File:         img.001             700<start><elapsed>   2 files remain"
+              "\n File:         img.001             700" + kMaskedStart + kMaskedElapsed + "   2 files remain"
               "\n File:         img.002               0\nCan't open " + doomed + " (no such file or directory)\n"
               "\b\b                 \n\n");
 }

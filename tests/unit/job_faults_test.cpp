@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <map>
-#include <regex>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,9 +26,9 @@ TEST_F(JobFaults, PerFileGoesOnPastAMatchThatCannotBeOpened) {
     auto a = add_file("a.bin", 1000, 1);
     add_file("b.bin", 2000, 2);
     auto c = add_file("c.bin", 3000, 3);
-    set_input_faults({[&](const std::string& path) { return path == dir + "/b.bin"; }, nullptr});
+    setup.faults = {[&](const std::string& path) { return path == dir + "/b.bin"; }, nullptr};
     settings.pattern_path = dir + "/*.bin";
-    EXPECT_EQ(hash_matching_files(settings, out), kExitIncomplete);
+    EXPECT_EQ(hash_matching_files(settings, out, setup), kExitIncomplete);
 
     std::string unopened = "\n File: " + dir + "/b.bin\n Can't open this file: not hashed (input/output error)\n";
     std::string text = report_text();
@@ -46,9 +45,9 @@ TEST_F(JobFaults, PerFileMarksDigestsOfAPartialRead) {
         close_streams();
         open_streams();
         auto data = add_file("big.bin", 150000, 4);
-        set_input_faults({nullptr, [&](const std::string&, std::uint64_t at) { return at == offset; }});
+        setup.faults = {nullptr, [&](const std::string&, std::uint64_t at) { return at == offset; }};
         settings.pattern_path = dir + "/big.bin";
-        EXPECT_EQ(hash_matching_files(settings, out), kExitIncomplete);
+        EXPECT_EQ(hash_matching_files(settings, out, setup), kExitIncomplete);
         std::vector<std::uint8_t> read(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(offset));
         ReferenceDigests d = reference_digests_of(read);
         std::string at = std::to_string(offset);
@@ -76,14 +75,14 @@ TEST_F(JobFaults, PerFileMarksAFileThatChangedWhileRead) {
         open_streams();
         auto data = add_file("moving.bin", 150000, 11);
         const std::string path = dir + "/moving.bin";
-        set_input_faults({nullptr, [&](const std::string&, std::uint64_t at) {
-                              if (at == 65536) {
-                                  EXPECT_EQ(truncate(path.c_str(), static_cast<off_t>(size_then)), 0);
-                              }
-                              return false;
-                          }});
+        setup.faults = {nullptr, [&](const std::string&, std::uint64_t at) {
+                            if (at == 65536) {
+                                EXPECT_EQ(truncate(path.c_str(), static_cast<off_t>(size_then)), 0);
+                            }
+                            return false;
+                        }};
         settings.pattern_path = path;
-        EXPECT_EQ(hash_matching_files(settings, out), kExitIncomplete);
+        EXPECT_EQ(hash_matching_files(settings, out, setup), kExitIncomplete);
         std::string sizes = "150000 bytes at open, " + std::to_string(size_then) + " at the end, " +
                             std::to_string(size_then) + " read";
         ReferenceDigests d = reference_digests_of(resized(data, size_then));
@@ -92,13 +91,6 @@ TEST_F(JobFaults, PerFileMarksAFileThatChangedWhileRead) {
                                      d.sha1 + "\n");
         EXPECT_EQ(status_text(), "\n" + path + ": CHANGED WHILE READ: " + sizes + "\n");
     }
-}
-
-// The clock figures of the segment table are masked; the rest is exact.
-std::string mask_clock(const std::string& status) {
-    static const std::regex kStart("    [A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}\b+");
-    static const std::regex kElapsed("   [0-9]+ mins\\. [0-9]{2} secs\\.  ");
-    return std::regex_replace(std::regex_replace(status, kStart, "<start>"), kElapsed, "<elapsed>");
 }
 
 std::string final_lines(const std::vector<std::uint8_t>& stream) {
@@ -111,9 +103,9 @@ TEST_F(JobFaults, MergeStopsAtASegmentThatCannotBeOpenedAndSaysSo) {
     auto one = add_file("img.001", 700, 5);
     add_file("img.002", 800, 6);
     add_file("img.003", 900, 7);
-    set_input_faults({[&](const std::string& path) { return path == dir + "/img.002"; }, nullptr});
+    setup.faults = {[&](const std::string& path) { return path == dir + "/img.002"; }, nullptr};
     settings.pattern_path = dir + "/img.*";
-    EXPECT_EQ(merge_segments(settings, out, nullptr), kExitIncomplete);
+    EXPECT_EQ(merge_segments(settings, out, nullptr, setup), kExitIncomplete);
 
     EXPECT_EQ(report_text(), "img.001" + std::string(23, ' ') + " |  " + reference_digests_of(one).md5 + "\n" +
                                  "\n" + dir + "/img.002: CAN'T OPEN (input/output error)\n" +
@@ -122,7 +114,7 @@ TEST_F(JobFaults, MergeStopsAtASegmentThatCannotBeOpenedAndSaysSo) {
     EXPECT_EQ(mask_clock(status_text()),
               "\n   There are 3 files to process\n"
               "\n            File Name:       Size:        Process time\n"
-              "\n File:         img.001             700<start><elapsed>   2 files remain"
+              "\n File:         img.001             700" + kMaskedStart + kMaskedElapsed + "   2 files remain"
               "\n File:         img.002             800\nCan't open " + dir + "/img.002 (input/output error)\n"
               "\b\b                 \n\n");
 }
@@ -131,11 +123,11 @@ TEST_F(JobFaults, MergeGoesOnAfterAReadErrorAndMarksTheFinalDigestsPartial) {
     auto one = add_file("img.001", 70000, 8);
     auto two = add_file("img.002", 70000, 9);
     auto three = add_file("img.003", 100, 10);
-    set_input_faults({nullptr, [&](const std::string& path, std::uint64_t at) {
-                          return path == dir + "/img.002" && at == 65536;
-                      }});
+    setup.faults = {nullptr, [&](const std::string& path, std::uint64_t at) {
+                        return path == dir + "/img.002" && at == 65536;
+                    }};
     settings.pattern_path = dir + "/img.*";
-    EXPECT_EQ(merge_segments(settings, out, nullptr), kExitIncomplete);
+    EXPECT_EQ(merge_segments(settings, out, nullptr, setup), kExitIncomplete);
 
     std::vector<std::uint8_t> two_read(two.begin(), two.begin() + 65536);
     std::vector<std::uint8_t> stream = one;
@@ -159,14 +151,14 @@ TEST_F(JobFaults, MergeMarksASegmentThatChangedWhileReadAndTheFinalDigestsPartia
     auto two = add_file("img.002", 150000, 13);
     auto three = add_file("img.003", 100, 14);
     const std::string moving = dir + "/img.002";
-    set_input_faults({nullptr, [&](const std::string& path, std::uint64_t at) {
-                          if (path == moving && at == 65536) {
-                              EXPECT_EQ(truncate(path.c_str(), 100000), 0);
-                          }
-                          return false;
-                      }});
+    setup.faults = {nullptr, [&](const std::string& path, std::uint64_t at) {
+                        if (path == moving && at == 65536) {
+                            EXPECT_EQ(truncate(path.c_str(), 100000), 0);
+                        }
+                        return false;
+                    }};
     settings.pattern_path = dir + "/img.*";
-    EXPECT_EQ(merge_segments(settings, out, nullptr), kExitIncomplete);
+    EXPECT_EQ(merge_segments(settings, out, nullptr, setup), kExitIncomplete);
 
     std::vector<std::uint8_t> two_read = resized(two, 100000);
     std::vector<std::uint8_t> stream = one;
@@ -181,7 +173,7 @@ TEST_F(JobFaults, MergeMarksASegmentThatChangedWhileReadAndTheFinalDigestsPartia
                                  "\nPARTIAL: a segment changed while read; the final digests cover the bytes as "
                                  "read\n" +
                                  final_lines(stream));
-    EXPECT_NE(mask_clock(status_text()).find("<start>\n" + moving + ": CHANGED WHILE READ: " + sizes + "\n<elapsed>"),
+    EXPECT_NE(mask_clock(status_text()).find(kMaskedStart + "\n" + moving + ": CHANGED WHILE READ: " + sizes + "\n" + kMaskedElapsed),
               std::string::npos)
         << mask_clock(status_text());
 }
@@ -203,12 +195,12 @@ protected:
 
     // The report as the file holds it at each open, and the paths opened.
     void record_opens() {
-        set_input_faults({[&](const std::string& path) {
-                              opened.push_back(path);
-                              on_disk.push_back(read_text(report_path));
-                              return false;
-                          },
-                          nullptr});
+        setup.faults = {[&](const std::string& path) {
+                            opened.push_back(path);
+                            on_disk.push_back(read_text(report_path));
+                            return false;
+                        },
+                        nullptr};
     }
 
     std::string report_path;
@@ -222,7 +214,7 @@ TEST_F(InterruptedRun, PerFileReportHoldsEveryFinishedBlock) {
                                                               {dir + "/c.bin", add_file("c.bin", 3000, 17)}};
     record_opens();
     settings.pattern_path = dir + "/*.bin";
-    EXPECT_EQ(hash_matching_files(settings, out), kExitSuccess);
+    EXPECT_EQ(hash_matching_files(settings, out, setup), kExitSuccess);
     ASSERT_EQ(opened.size(), 3u);
     std::string finished;
     for (std::size_t i = 0; i < opened.size(); ++i) {
@@ -238,7 +230,7 @@ TEST_F(InterruptedRun, MergeReportHoldsEverySegmentLine) {
     add_file("img.003", 900, 20);
     record_opens();
     settings.pattern_path = dir + "/img.*";
-    EXPECT_EQ(merge_segments(settings, out, nullptr), kExitSuccess);
+    EXPECT_EQ(merge_segments(settings, out, nullptr, setup), kExitSuccess);
     ASSERT_EQ(on_disk.size(), 3u);
     auto line = [](const std::string& name, const std::vector<std::uint8_t>& data) {
         return name + std::string(30 - name.size(), ' ') + " |  " + reference_digests_of(data).md5 + "\n";

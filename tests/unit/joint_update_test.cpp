@@ -35,9 +35,9 @@ Kernel<Fn> at_level(std::span<const Kernel<Fn>> kernels, std::size_t level) {
 DigestKernels kernels_at_level(std::size_t level) {
     return DigestKernels{at_level(md5_kernels(), level),        at_level(sha1_kernels(), level),
                          at_level(sha256_kernels(), level),     at_level(sha512_kernels(), level),
-                         at_level(crc32_kernels(), level),      at_level(md5_sha1_kernels(), level),
-                         at_level(md5_sha256_kernels(), level), at_level(md5x2_kernels(), level),
-                         at_level(md5x2_sha1_kernels(), level), at_level(sha384_512_kernels(), level)};
+                         at_level(crc32_kernels(), level),      at_level(joint_md5_sha1_kernels(), level),
+                         at_level(joint_md5_sha256_kernels(), level), at_level(joint_md5_md5_kernels(), level),
+                         at_level(joint_md5_md5_sha1_kernels(), level), at_level(joint_sha384_sha512_kernels(), level)};
 }
 
 std::vector<KernelSet> kernel_sets() {
@@ -85,20 +85,25 @@ std::string sha2_of(State& state, void (*text_of)(State&, char*)) {
 struct JointUpdate {
     const char* name;
     void (*update)(States&, const std::uint8_t*, std::size_t);
-    bool md5, md5_second, sha1, sha256, sha384_512;
+    bool md5, md5_second, sha1, sha256, sha384_sha512;
 };
 
 const JointUpdate kJointUpdates[] = {
-    {"md5+sha1", [](States& s, const std::uint8_t* p, std::size_t n) { md5_sha1_update(s.md5, s.sha1, p, n); },
+    {"md5+sha1", [](States& s, const std::uint8_t* p, std::size_t n) { joint_md5_sha1_update(s.md5, s.sha1, p, n); },
      true, false, true, false, false},
-    {"md5+sha256", [](States& s, const std::uint8_t* p, std::size_t n) { md5_sha256_update(s.md5, s.sha256, p, n); },
-     true, false, false, true, false},
-    {"md5x2", [](States& s, const std::uint8_t* p, std::size_t n) { md5x2_update(s.md5, s.md5_second, p, n); },
-     true, true, false, false, false},
-    {"md5x2+sha1",
-     [](States& s, const std::uint8_t* p, std::size_t n) { md5x2_sha1_update(s.md5, s.md5_second, s.sha1, p, n); },
+    {"md5+sha256",
+     [](States& s, const std::uint8_t* p, std::size_t n) { joint_md5_sha256_update(s.md5, s.sha256, p, n); }, true,
+     false, false, true, false},
+    {"md5+md5",
+     [](States& s, const std::uint8_t* p, std::size_t n) { joint_md5_md5_update(s.md5, s.md5_second, p, n); }, true,
+     true, false, false, false},
+    {"md5+md5+sha1",
+     [](States& s, const std::uint8_t* p, std::size_t n) {
+         joint_md5_md5_sha1_update(s.md5, s.md5_second, s.sha1, p, n);
+     },
      true, true, true, false, false},
-    {"sha384+512", [](States& s, const std::uint8_t* p, std::size_t n) { sha384_512_update(s.sha384, s.sha512, p, n); },
+    {"sha384+sha512",
+     [](States& s, const std::uint8_t* p, std::size_t n) { joint_sha384_sha512_update(s.sha384, s.sha512, p, n); },
      false, false, false, false, true},
 };
 
@@ -119,7 +124,7 @@ Fed digests_fed_by(const JointUpdate& joint, States& states) {
     if (joint.md5_second) got.md5_second = md5_of(states.md5_second);
     if (joint.sha1) got.sha1 = sha1_of(states.sha1);
     if (joint.sha256) got.sha256 = sha2_of(states.sha256, sha256_text);
-    if (joint.sha384_512) {
+    if (joint.sha384_sha512) {
         got.sha384 = sha2_of(states.sha384, sha384_text);
         got.sha512 = sha2_of(states.sha512, sha512_text);
     }
@@ -132,7 +137,7 @@ Fed expected_for(const JointUpdate& joint, const ReferenceDigests& all) {
     if (joint.md5_second) fed.md5_second = all.md5;
     if (joint.sha1) fed.sha1 = all.sha1;
     if (joint.sha256) fed.sha256 = all.sha256;
-    if (joint.sha384_512) {
+    if (joint.sha384_sha512) {
         fed.sha384 = all.sha384;
         fed.sha512 = all.sha512;
     }
@@ -217,13 +222,13 @@ TEST_P(JointUpdates, TwoMd5StreamsOutOfStepKeepTheirOwnBlocks) {
                                                 stream.bytes.end());
         for (bool with_sha1 : {false, true}) {
             States states;
-            md5_sha1_update(states.md5, states.sha1, stream.bytes.data(), offset);
+            joint_md5_sha1_update(states.md5, states.sha1, stream.bytes.data(), offset);
             feed(segment, {"random split", random_pieces(segment.size(), 9), 0},
                  [&](const std::uint8_t* p, std::size_t n) {
                      if (with_sha1) {
-                         md5x2_sha1_update(states.md5, states.md5_second, states.sha1, p, n);
+                         joint_md5_md5_sha1_update(states.md5, states.md5_second, states.sha1, p, n);
                      } else {
-                         md5x2_update(states.md5, states.md5_second, p, n);
+                         joint_md5_md5_update(states.md5, states.md5_second, p, n);
                          sha1_update(states.sha1, p, n);
                      }
                  });

@@ -296,15 +296,15 @@ TEST_F(LiveLineOnTerminal, FeederBlanksTheLineWhateverTheEndOfTheInput) {
     write_file(path, pattern_bytes(6 * kChunkSize, 7));
     for (bool fail : {false, true}) {
         SCOPED_TRACE(fail ? "failed read" : "whole input");
-        set_input_faults({nullptr, [fail](const std::string&, std::uint64_t offset) {
-                              return fail && offset == 4 * kChunkSize;
-                          }});
+        const InputFaults faults{nullptr, [fail](const std::string&, std::uint64_t offset) {
+                                     return fail && offset == 4 * kChunkSize;
+                                 }};
         PseudoTerminal terminal(80);
         now_ = 1000;
         // Each reading of the clock a second later: every chunk draws.
         LiveLine ticking(RunOutput{nullptr, terminal.stream(), 0}, [this] { return now_ += 1000; });
-        StreamFeeder feeder(DigestChoice{}, &ticking);
-        Input input = open_input(path);
+        StreamFeeder feeder(DigestChoice{}, HashingThreads{}, &ticking);
+        Input input = open_input(path, faults);
         EXPECT_EQ(feeder.hash_input(input), !fail);
         std::string written = terminal.written();
         EXPECT_NE(written.find(" of 393,216 bytes  "), std::string::npos) << "the size of the open input\n" << written;
@@ -312,7 +312,6 @@ TEST_F(LiveLineOnTerminal, FeederBlanksTheLineWhateverTheEndOfTheInput) {
         EXPECT_EQ(written.find(kBlankToEnd + kBlankToEnd), std::string::npos) << "blanked once, at the end";
         feeder.finish();
     }
-    set_input_faults({});
     std::filesystem::remove_all(dir);
 }
 

@@ -1,4 +1,4 @@
-// The logs that dcfldd, dc3dd and coreutils wrote (tests/fixtures/hashlogs,
+// The logs that dcfldd, dc3dd and coreutils wrote (tests/fixtures/hash_logs,
 // made by make_fixtures.sh there) and the hand-written FTK Imager and
 // Guymager logs, read back: each gives exactly the windows, totals and
 // names it holds. Every digest is checked against Python's hashlib over the
@@ -17,7 +17,7 @@
 namespace {
 
 std::string fixture(const std::string& name) {
-    return read_text(std::string(SEGMATCH_SOURCE_DIR) + "/tests/fixtures/hashlogs/" + name);
+    return read_text(std::string(SEGMATCH_SOURCE_DIR) + "/tests/fixtures/hash_logs/" + name);
 }
 
 // The images of images.py: length and seed of the same generator.
@@ -40,19 +40,10 @@ const Image& image_named(const std::string& name) {
     throw std::runtime_error("no image " + name);
 }
 
+// The digests the imaging tools log; Python's hashlib names them as the
+// tools do.
 constexpr HashAlgorithm kAlgorithms[] = {HashAlgorithm::kMd5, HashAlgorithm::kSha1, HashAlgorithm::kSha256,
                                          HashAlgorithm::kSha384, HashAlgorithm::kSha512};
-
-std::string python_name(HashAlgorithm algorithm) {
-    switch (algorithm) {
-        case HashAlgorithm::kMd5: return "md5";
-        case HashAlgorithm::kSha1: return "sha1";
-        case HashAlgorithm::kSha256: return "sha256";
-        case HashAlgorithm::kSha384: return "sha384";
-        case HashAlgorithm::kSha512: return "sha512";
-    }
-    return "";
-}
 
 using Range = std::pair<std::uint64_t, std::uint64_t>;
 using Ranges = std::vector<Range>;
@@ -72,7 +63,7 @@ public:
         if (!digests_.contains(image)) compute(image);
         std::vector<std::string> out;
         for (const Range& range : ranges) {
-            out.push_back(digests_[image].at(range)[static_cast<std::size_t>(algorithm)]);
+            out.push_back(digests_[image].at(range)[algorithm]);
         }
         return out;
     }
@@ -84,15 +75,19 @@ private:
         std::string path = dir_ + "/" + name + ".img";
         write_file(path, pattern_bytes(image.length, image.seed));
         std::vector<std::string> algorithms;
-        for (HashAlgorithm a : kAlgorithms) algorithms.push_back(python_name(a));
+        for (HashAlgorithm a : kAlgorithms) algorithms.emplace_back(row_of(a).log_name);
         Ranges ranges = ranges_of_interest(name);
         std::vector<std::vector<std::string>> rows = reference_digests_of_ranges(path, algorithms, ranges);
-        for (std::size_t k = 0; k < ranges.size(); ++k) digests_[name][ranges[k]] = rows[k];
+        for (std::size_t k = 0; k < ranges.size(); ++k) {
+            for (std::size_t i = 0; i < std::size(kAlgorithms); ++i) {
+                digests_[name][ranges[k]][kAlgorithms[i]] = rows[k][i];
+            }
+        }
         std::filesystem::remove(path);
     }
 
     std::string dir_;
-    std::map<std::string, std::map<Range, std::vector<std::string>>> digests_;
+    std::map<std::string, std::map<Range, PerAlgorithm<std::string>>> digests_;
 };
 
 Reference& reference() {
@@ -109,10 +104,13 @@ std::string upper(std::string hex) {
 // (one more than written), or the sector it lies in.
 enum class Unit { kBytes, kPipe, kSectors512, kSectors4096 };
 
-constexpr unsigned kMd5 = 1, kSha1 = 2, kSha256 = 4, kSha384 = 8, kSha512 = 16;
+constexpr unsigned bit(HashAlgorithm algorithm) { return 1u << algorithm_index(algorithm); }
+constexpr unsigned kMd5 = bit(HashAlgorithm::kMd5), kSha1 = bit(HashAlgorithm::kSha1),
+                   kSha256 = bit(HashAlgorithm::kSha256), kSha384 = bit(HashAlgorithm::kSha384),
+                   kSha512 = bit(HashAlgorithm::kSha512);
 constexpr unsigned kAll = kMd5 | kSha1 | kSha256 | kSha384 | kSha512;
 
-bool in(unsigned set, HashAlgorithm algorithm) { return (set >> static_cast<unsigned>(algorithm)) & 1u; }
+bool in(unsigned set, HashAlgorithm algorithm) { return (set & bit(algorithm)) != 0; }
 
 struct FixtureCase {
     const char* file;

@@ -451,7 +451,7 @@ TEST(HugeLog, FourMillionWindowsInOnePassWithFlatMemory) {
     EXPECT_EQ(k, HugeDcflddLog::kWindows);
     EXPECT_EQ(reader.windows_read(), HugeDcflddLog::kWindows);
     EXPECT_EQ(reader.unknown_lines(), 0u);
-    EXPECT_EQ(reader.totals()[0].hash, kMd5A);
+    EXPECT_EQ(reader.totals()[algorithm_index(HashAlgorithm::kMd5)].hash, kMd5A);
     long grown = peak.grown_kib();
     if (grown >= 0 && !kAddressSanitizer) {
         EXPECT_LT(grown, 16 * 1024);

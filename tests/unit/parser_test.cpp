@@ -11,6 +11,9 @@
 
 namespace {
 
+// The bits of sha2_select that -256, -384 and -512 set.
+constexpr std::uint32_t kSha256Bit = 0x04, kSha384Bit = 0x08, kSha512Bit = 0x10;
+
 std::string cwd() {
     char buffer[PATH_MAX];
     return getcwd(buffer, sizeof buffer) ? buffer : "";

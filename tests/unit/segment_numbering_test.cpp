@@ -11,7 +11,7 @@
 
 #include "jobs/verdict.h"
 #include "tests/support/reference.h"
-#include "verify/hashlog.h"
+#include "verify/log_file.h"
 
 namespace {
 

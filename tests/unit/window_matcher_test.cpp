@@ -148,7 +148,7 @@ protected:
         Window window;
         bool any_window = first_pass.next_window(window);
         first_pass.read_to_end();
-        bool totals_only = !any_window && !first_pass.totals()[0].hash.empty();
+        bool totals_only = !any_window && !first_pass.totals()[algorithm_index(HashAlgorithm::kMd5)].hash.empty();
 
         WindowMatcher matcher(reader, totals_only, RecoveryRequest{true, batch});
         StandInEngine engine;

@@ -92,7 +92,7 @@ std::vector<std::uint8_t> sha1_sha256_tail(const std::vector<std::uint8_t>& mess
     return padded_tail(message, 0, 64, 8, true);
 }
 
-std::vector<std::uint8_t> sha384_512_tail(const std::vector<std::uint8_t>& message) {
+std::vector<std::uint8_t> sha384_sha512_tail(const std::vector<std::uint8_t>& message) {
     return padded_tail(message, 0, 128, 16, true);
 }
 
@@ -159,7 +159,7 @@ struct KnownMessage {
     std::vector<std::uint8_t> bytes;
     ReferenceDigests digests;  // the crc32 field unused
     // MD5 of md5_prefix() and then the message: the second chain of the
-    // MD5 pair kernels starts after that prefix.
+    // joint MD5 kernels starts after that prefix.
     std::string md5_after_prefix;
 };
 
@@ -247,9 +247,9 @@ std::array<std::uint32_t, 4> md5_after_prefix_start() {
 
 // ---- MD5 + SHA-1 ------------------------------------------------------------
 
-class Md5Sha1Kernels : public ::testing::TestWithParam<Kernel<Md5Sha1Blocks>> {};
+class JointMd5Sha1Kernels : public ::testing::TestWithParam<Kernel<JointMd5Sha1Blocks>> {};
 
-TEST_P(Md5Sha1Kernels, MatchTheSeparateKernelsOnAnyBlocks) {
+TEST_P(JointMd5Sha1Kernels, MatchTheSeparateKernelsOnAnyBlocks) {
     for_every_case(64, [&](const std::uint8_t* data, std::size_t blocks, std::mt19937_64& random,
                            const std::string& label) {
         auto md5 = random_chain<std::uint32_t, 4>(random);
@@ -264,7 +264,7 @@ TEST_P(Md5Sha1Kernels, MatchTheSeparateKernelsOnAnyBlocks) {
     });
 }
 
-TEST_P(Md5Sha1Kernels, GiveTheKnownAnswers) {
+TEST_P(JointMd5Sha1Kernels, GiveTheKnownAnswers) {
     for (const KnownMessage& message : known_messages()) {
         auto md5 = kMd5Start;
         auto sha1 = kSha1Start;
@@ -274,14 +274,14 @@ TEST_P(Md5Sha1Kernels, GiveTheKnownAnswers) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryKernel, Md5Sha1Kernels, ::testing::ValuesIn(md5_sha1_kernels()),
+INSTANTIATE_TEST_SUITE_P(EveryKernel, JointMd5Sha1Kernels, ::testing::ValuesIn(joint_md5_sha1_kernels()),
                          [](const auto& info) { return test_name_of(info.param.name); });
 
 // ---- MD5 + SHA-256 ----------------------------------------------------------
 
-class Md5Sha256Kernels : public ::testing::TestWithParam<Kernel<Md5Sha256Blocks>> {};
+class JointMd5Sha256Kernels : public ::testing::TestWithParam<Kernel<JointMd5Sha256Blocks>> {};
 
-TEST_P(Md5Sha256Kernels, MatchTheSeparateKernelsOnAnyBlocks) {
+TEST_P(JointMd5Sha256Kernels, MatchTheSeparateKernelsOnAnyBlocks) {
     for_every_case(64, [&](const std::uint8_t* data, std::size_t blocks, std::mt19937_64& random,
                            const std::string& label) {
         auto md5 = random_chain<std::uint32_t, 4>(random);
@@ -296,7 +296,7 @@ TEST_P(Md5Sha256Kernels, MatchTheSeparateKernelsOnAnyBlocks) {
     });
 }
 
-TEST_P(Md5Sha256Kernels, GiveTheKnownAnswers) {
+TEST_P(JointMd5Sha256Kernels, GiveTheKnownAnswers) {
     for (const KnownMessage& message : known_messages()) {
         auto md5 = kMd5Start;
         auto sha256 = kSha256Start;
@@ -306,14 +306,14 @@ TEST_P(Md5Sha256Kernels, GiveTheKnownAnswers) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryKernel, Md5Sha256Kernels, ::testing::ValuesIn(md5_sha256_kernels()),
+INSTANTIATE_TEST_SUITE_P(EveryKernel, JointMd5Sha256Kernels, ::testing::ValuesIn(joint_md5_sha256_kernels()),
                          [](const auto& info) { return test_name_of(info.param.name); });
 
 // ---- two MD5 chains ---------------------------------------------------------
 
-class Md5x2Kernels : public ::testing::TestWithParam<Kernel<Md5x2Blocks>> {};
+class JointMd5Md5Kernels : public ::testing::TestWithParam<Kernel<JointMd5Md5Blocks>> {};
 
-TEST_P(Md5x2Kernels, MatchTheSeparateKernelsOnAnyBlocks) {
+TEST_P(JointMd5Md5Kernels, MatchTheSeparateKernelsOnAnyBlocks) {
     for_every_case(64, [&](const std::uint8_t* data, std::size_t blocks, std::mt19937_64& random,
                            const std::string& label) {
         auto first = random_chain<std::uint32_t, 4>(random);
@@ -330,7 +330,7 @@ TEST_P(Md5x2Kernels, MatchTheSeparateKernelsOnAnyBlocks) {
 
 // The first chain starts at the message, as a segment's MD5 does; the
 // second one block earlier, as the whole stream's MD5 does.
-TEST_P(Md5x2Kernels, GiveTheKnownAnswers) {
+TEST_P(JointMd5Md5Kernels, GiveTheKnownAnswers) {
     for (const KnownMessage& message : known_messages()) {
         auto segment = kMd5Start;
         auto whole = md5_after_prefix_start();
@@ -340,14 +340,14 @@ TEST_P(Md5x2Kernels, GiveTheKnownAnswers) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryKernel, Md5x2Kernels, ::testing::ValuesIn(md5x2_kernels()),
+INSTANTIATE_TEST_SUITE_P(EveryKernel, JointMd5Md5Kernels, ::testing::ValuesIn(joint_md5_md5_kernels()),
                          [](const auto& info) { return test_name_of(info.param.name); });
 
 // ---- two MD5 chains + SHA-1 -------------------------------------------------
 
-class Md5x2Sha1Kernels : public ::testing::TestWithParam<Kernel<Md5x2Sha1Blocks>> {};
+class JointMd5Md5Sha1Kernels : public ::testing::TestWithParam<Kernel<JointMd5Md5Sha1Blocks>> {};
 
-TEST_P(Md5x2Sha1Kernels, MatchTheSeparateKernelsOnAnyBlocks) {
+TEST_P(JointMd5Md5Sha1Kernels, MatchTheSeparateKernelsOnAnyBlocks) {
     for_every_case(64, [&](const std::uint8_t* data, std::size_t blocks, std::mt19937_64& random,
                            const std::string& label) {
         auto first = random_chain<std::uint32_t, 4>(random);
@@ -366,7 +366,7 @@ TEST_P(Md5x2Sha1Kernels, MatchTheSeparateKernelsOnAnyBlocks) {
     });
 }
 
-TEST_P(Md5x2Sha1Kernels, GiveTheKnownAnswers) {
+TEST_P(JointMd5Md5Sha1Kernels, GiveTheKnownAnswers) {
     for (const KnownMessage& message : known_messages()) {
         auto segment = kMd5Start;
         auto whole = md5_after_prefix_start();
@@ -379,14 +379,14 @@ TEST_P(Md5x2Sha1Kernels, GiveTheKnownAnswers) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryKernel, Md5x2Sha1Kernels, ::testing::ValuesIn(md5x2_sha1_kernels()),
+INSTANTIATE_TEST_SUITE_P(EveryKernel, JointMd5Md5Sha1Kernels, ::testing::ValuesIn(joint_md5_md5_sha1_kernels()),
                          [](const auto& info) { return test_name_of(info.param.name); });
 
 // ---- SHA-384 + SHA-512 ------------------------------------------------------
 
-class Sha384512Kernels : public ::testing::TestWithParam<Kernel<Sha384512Blocks>> {};
+class JointSha384Sha512Kernels : public ::testing::TestWithParam<Kernel<JointSha384Sha512Blocks>> {};
 
-TEST_P(Sha384512Kernels, MatchTheSeparateKernelsOnAnyBlocks) {
+TEST_P(JointSha384Sha512Kernels, MatchTheSeparateKernelsOnAnyBlocks) {
     for_every_case(128, [&](const std::uint8_t* data, std::size_t blocks, std::mt19937_64& random,
                             const std::string& label) {
         auto sha384 = random_chain<std::uint64_t, 8>(random);
@@ -402,20 +402,20 @@ TEST_P(Sha384512Kernels, MatchTheSeparateKernelsOnAnyBlocks) {
 }
 
 // Both digests pad alike, so the kernel runs the padding too.
-TEST_P(Sha384512Kernels, GiveTheKnownAnswers) {
+TEST_P(JointSha384Sha512Kernels, GiveTheKnownAnswers) {
     for (const KnownMessage& message : known_messages()) {
         auto sha384 = kSha384Start;
         auto sha512 = kSha512Start;
         GetParam().run(sha384.data(), sha512.data(), Misaligned(message.bytes).data(),
                        whole_blocks(message.bytes, 128));
-        const std::vector<std::uint8_t> tail = sha384_512_tail(message.bytes);
+        const std::vector<std::uint8_t> tail = sha384_sha512_tail(message.bytes);
         GetParam().run(sha384.data(), sha512.data(), tail.data(), tail.size() / 128);
         EXPECT_EQ(hex_of(sha384.data(), 6, true), message.digests.sha384) << message.label;
         EXPECT_EQ(hex_of(sha512.data(), 8, true), message.digests.sha512) << message.label;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryKernel, Sha384512Kernels, ::testing::ValuesIn(sha384_512_kernels()),
+INSTANTIATE_TEST_SUITE_P(EveryKernel, JointSha384Sha512Kernels, ::testing::ValuesIn(joint_sha384_sha512_kernels()),
                          [](const auto& info) { return test_name_of(info.param.name); });
 
 }  // namespace

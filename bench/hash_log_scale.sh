@@ -15,10 +15,10 @@
 # peak resident set size are printed (on a shared machine the processor
 # time is the steadier figure). Nothing here is a test.
 #
-# Usage: bench/hashlog_scale.sh [path/to/segmatch]     (work files in ${TMPDIR:-/tmp})
+# Usage: bench/hash_log_scale.sh [path/to/segmatch]     (work files in ${TMPDIR:-/tmp})
 set -euo pipefail
 program="$(realpath "${1:-build/segmatch}")"
-work="${TMPDIR:-/tmp}/segmatch-hashlog-scale"
+work="${TMPDIR:-/tmp}/segmatch-hash-log-scale"
 rm -rf "$work"
 mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT

@@ -7,8 +7,8 @@
 // Sha256Lanes on the SHA extensions, or the scalar ones of
 // sha_scalar_rounds.h.
 //
-// Included by md5_pairs.cpp and md5_pairs_x86.cpp, each of which first
-// defines MD5_STITCH_TARGET (empty, or its target attribute, given to every
+// Included by md5_joint.cpp and md5_joint_x86.cpp, each of which first
+// defines MD5_JOINT_TARGET (empty, or its target attribute, given to every
 // function here).
 #pragma once
 
@@ -42,8 +42,8 @@ constexpr int group_after_step(int step, int groups) {
 
 // MD5 step I of each of the N chains, then the other chain's group due.
 template <int I, int N, class Other>
-[[gnu::always_inline]] MD5_STITCH_TARGET inline void stitched_step(std::uint32_t (&md5)[N][4], Other& other,
-                                                                    const std::uint8_t* block) {
+[[gnu::always_inline]] MD5_JOINT_TARGET inline void joint_step(std::uint32_t (&md5)[N][4], Other& other,
+                                                               const std::uint8_t* block) {
     const std::uint32_t input = md5_steps::step_input<I>(block);
     md5_steps::md5_step<I>(md5[0], input);
     if constexpr (N == 2) md5_steps::md5_step<I>(md5[1], input);
@@ -51,17 +51,16 @@ template <int I, int N, class Other>
 }
 
 template <int N, class Other, int... I>
-[[gnu::always_inline]] MD5_STITCH_TARGET inline void stitched_block(std::uint32_t (&md5)[N][4], Other& other,
-                                                                     const std::uint8_t* block,
-                                                                     std::integer_sequence<int, I...>) {
-    (stitched_step<I>(md5, other, block), ...);
+[[gnu::always_inline]] MD5_JOINT_TARGET inline void joint_block(std::uint32_t (&md5)[N][4], Other& other,
+                                                                const std::uint8_t* block,
+                                                                std::integer_sequence<int, I...>) {
+    (joint_step<I>(md5, other, block), ...);
 }
 
 // `blocks` blocks through the N MD5 chains and `other`.
 template <int N, class Other>
-[[gnu::always_inline]] MD5_STITCH_TARGET inline void stitched_blocks(std::uint32_t* const (&chains)[N],
-                                                                      Other& other, const std::uint8_t* data,
-                                                                      std::size_t blocks) {
+[[gnu::always_inline]] MD5_JOINT_TARGET inline void joint_blocks(std::uint32_t* const (&chains)[N], Other& other,
+                                                                 const std::uint8_t* data, std::size_t blocks) {
     static_assert(N == 1 || N == 2);
     for (; blocks > 0; --blocks, data += 64) {
         std::uint32_t md5[N][4];
@@ -69,7 +68,7 @@ template <int N, class Other>
             for (int i = 0; i < 4; ++i) md5[n][i] = chains[n][i];
         }
         other.begin(data);
-        stitched_block(md5, other, data, std::make_integer_sequence<int, 64>{});
+        joint_block(md5, other, data, std::make_integer_sequence<int, 64>{});
         other.end();
         for (int n = 0; n < N; ++n) {
             for (int i = 0; i < 4; ++i) chains[n][i] += md5[n][i];
@@ -79,10 +78,11 @@ template <int N, class Other>
 
 // The N MD5 chains and `other_chain`, run by `Other`, over `blocks` blocks.
 template <class Other, int N>
-[[gnu::always_inline]] MD5_STITCH_TARGET inline void stitch(std::uint32_t* const (&md5)[N], std::uint32_t* other_chain,
-                                                             const std::uint8_t* data, std::size_t blocks) {
+[[gnu::always_inline]] MD5_JOINT_TARGET inline void run_jointly(std::uint32_t* const (&md5)[N],
+                                                                std::uint32_t* other_chain, const std::uint8_t* data,
+                                                                std::size_t blocks) {
     Other other(other_chain);
-    stitched_blocks(md5, other, data, blocks);
+    joint_blocks(md5, other, data, blocks);
     other.store(other_chain);
 }
 

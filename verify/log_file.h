@@ -1,6 +1,6 @@
-// The imaging tool's hash log as a run reads it, and the matcher of the
-// numbered pipe log: each segment digest against its line, with a
-// re-capture command appended for every segment that does not match.
+// The imaging tool's hash log as a run reads it: taken in or refused, told
+// apart by its writer, and read again from its start as often as the run
+// needs.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "verify/log_kinds.h"
 #include "verify/log_model.h"
 
 class ByteLineSource;
@@ -17,7 +18,7 @@ class HashLogReader;
 // What a first reading of the log found: who wrote it and what it vouches
 // for, for the report's first line.
 struct LogSummary {
-    LogKind kind = LogKind::kNumberedPipe;
+    LogKind kind = kDefaultLogKind;
     std::uint64_t windows = 0;  // windows (dc3dd: pieces) of a pipe, dcfldd or dc3dd log
     unsigned algorithms = 0;    // 1 << HashAlgorithm for every algorithm it gives a digest of
     bool totals = false;        // it gives the whole image's digest of some algorithm
@@ -60,6 +61,9 @@ public:
     HashLog& operator=(const HashLog&) = delete;
 
     Load load() const { return load_; }
+    // Whether the run must do without the log: it is too large, or a
+    // character device. Such a log checks nothing, and the run says so.
+    bool refused() const { return load_ == Load::kTooLarge || load_ == Load::kCharacterDevice; }
     // The size bound the log was held to: kMaxBytes or kMaxFileBytes.
     std::uint64_t size_bound() const { return bound_; }
     const LogSummary& summary() const { return summary_; }
@@ -72,9 +76,9 @@ public:
     // Whether that line was longer than kLongestLine, and came out cut.
     bool line_cut() const { return line_cut_; }
 
-    // A reader of the windows and totals of a log that is not a numbered
-    // pipe log, from the log's start. It stays valid until the next call
-    // here.
+    // A reader of the windows, named files and totals of a log that is not
+    // read by line number, from the log's start. It stays valid until the
+    // next call here.
     HashLogReader& read_again();
 
 private:
@@ -97,22 +101,3 @@ private:
     std::string line_;
     bool line_cut_ = false;
 };
-
-enum class SegmentMatch { kMatch, kMismatch, kNotInLog };
-
-struct RecoveryRequest {
-    bool on = false;          // -r given
-    std::string batch_name;   // exactly as typed
-};
-
-struct MatchOutcome {
-    SegmentMatch match = SegmentMatch::kNotInLog;
-    bool batch_failed = false;  // a recovery line was due but could not be written
-};
-
-// Compares line k's hash with `digest` (32 hex digits), ignoring case. A log
-// without line k gives kNotInLog and writes nothing. On a mismatch with
-// recovery on, appends one sectgrab line to the batch file, opening and
-// closing it around that line.
-MatchOutcome match_segment_hash(HashLog& log, std::int64_t segment_number,
-                                const char* digest, const RecoveryRequest& recovery);

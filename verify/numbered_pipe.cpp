@@ -1,18 +1,15 @@
-#include "verify/hashlog_line.h"
+#include "verify/numbered_pipe.h"
 
 #include <cstddef>
 #include <limits>
+#include <string>
+
+#include "verify/log_file.h"
+#include "verify/log_text.h"
 
 namespace {
 
 constexpr auto kNone = std::string_view::npos;
-
-// Character classes of the "C" locale, whatever locale the process runs in.
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_hex_digit(char c) {
-    return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 std::size_t count_leading_digits(std::string_view text) {
     std::size_t n = 0;
@@ -62,7 +59,7 @@ std::int64_t read_end(std::string_view rest) {
 
 }  // namespace
 
-HashLogLine split_hash_log_line(std::string_view line) {
+NumberedPipeLine split_numbered_pipe_line(std::string_view line) {
     // The line is a C text for the matcher: a NUL byte ends it.
     line = line.substr(0, line.find('\0'));
 
@@ -82,7 +79,7 @@ HashLogLine split_hash_log_line(std::string_view line) {
     std::size_t separator = count_leading_digits(text);
     std::size_t field_end = field <= separator ? separator : text.size();
 
-    HashLogLine fields;
+    NumberedPipeLine fields;
     std::size_t hash_start = field;
     while (hash_start < field_end && !is_hex_digit(text[hash_start])) ++hash_start;
     fields.hash_text = text.substr(hash_start, field_end - hash_start);
@@ -94,4 +91,24 @@ HashLogLine split_hash_log_line(std::string_view line) {
         fields.end = read_end(rest);
     }
     return fields;
+}
+
+MatchOutcome match_segment_hash(HashLog& log, std::int64_t segment_number,
+                                const char* digest, const RecoveryRequest& recovery) {
+    MatchOutcome outcome;
+    std::string line;
+    if (!log.read_line(segment_number, line)) return outcome;  // not verified
+
+    NumberedPipeLine fields = split_numbered_pipe_line(line);
+    // What a cut line holds after its cut is unknown, its hash among it.
+    if (!log.line_cut() && equal_ignoring_case(fields.hash_text, digest)) {
+        outcome.match = SegmentMatch::kMatch;
+        return outcome;
+    }
+    outcome.match = SegmentMatch::kMismatch;
+    if (recovery.on) {
+        outcome.batch_failed = !append_recovery_command(recovery.batch_name, segment_number,
+                                                        fields.begin, fields.end);
+    }
+    return outcome;
 }

@@ -7,7 +7,7 @@
 // completes and keeps a pending block. The single digests alone are the
 // rows md5/*, sha1/*, sha256/* and sha512/* of the other files.
 //
-//   engine_bench --benchmark_filter='^(md5|sha1|sha256|sha512)/|\+|^md5x2'
+//   engine_bench --benchmark_filter='^(md5|sha1|sha256|sha512)/|\+'
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
@@ -100,20 +100,19 @@ struct Md5Sha2States {
 
 void add_update_rows() {
     using S = Md5Sha2States;
-    add_update_row<S>("md5+sha1/update", [](S& s, const std::uint8_t* p, std::size_t n) {
-        md5_sha1_update(s.md5, s.sha1, p, n);
-    });
+    add_update_row<S>("md5+sha1/update",
+                      [](S& s, const std::uint8_t* p, std::size_t n) { joint_md5_sha1_update(s.md5, s.sha1, p, n); });
     add_update_row<S>("md5+sha256/update", [](S& s, const std::uint8_t* p, std::size_t n) {
-        md5_sha256_update(s.md5, s.sha256, p, n);
+        joint_md5_sha256_update(s.md5, s.sha256, p, n);
     });
-    add_update_row<S>("md5x2/update", [](S& s, const std::uint8_t* p, std::size_t n) {
-        md5x2_update(s.md5, s.md5_second, p, n);
+    add_update_row<S>("md5+md5/update", [](S& s, const std::uint8_t* p, std::size_t n) {
+        joint_md5_md5_update(s.md5, s.md5_second, p, n);
     });
-    add_update_row<S>("md5x2+sha1/update", [](S& s, const std::uint8_t* p, std::size_t n) {
-        md5x2_sha1_update(s.md5, s.md5_second, s.sha1, p, n);
+    add_update_row<S>("md5+md5+sha1/update", [](S& s, const std::uint8_t* p, std::size_t n) {
+        joint_md5_md5_sha1_update(s.md5, s.md5_second, s.sha1, p, n);
     });
-    add_update_row<S>("sha384+512/update", [](S& s, const std::uint8_t* p, std::size_t n) {
-        sha384_512_update(s.sha384, s.sha512, p, n);
+    add_update_row<S>("sha384+sha512/update", [](S& s, const std::uint8_t* p, std::size_t n) {
+        joint_sha384_sha512_update(s.sha384, s.sha512, p, n);
     });
 }
 
@@ -121,7 +120,7 @@ const bool registered = [] {
     add_update_rows();
     const DigestKernels& single = digest_kernels();
 
-    for (const auto& kernel : md5_sha1_kernels()) {
+    for (const auto& kernel : joint_md5_sha1_kernels()) {
         add_row(std::string("md5+sha1/") + kernel.name,
                 [=, md5 = md5_chain(), sha1 = sha1_chain()](const std::uint8_t* data) mutable {
                     kernel.run(md5.data(), sha1.data(), data, kBlocks64);
@@ -133,7 +132,7 @@ const bool registered = [] {
     });
     add_openssl_row("md5+sha1/openssl", {EVP_md5(), EVP_sha1()});
 
-    for (const auto& kernel : md5_sha256_kernels()) {
+    for (const auto& kernel : joint_md5_sha256_kernels()) {
         add_row(std::string("md5+sha256/") + kernel.name,
                 [=, md5 = md5_chain(), sha256 = sha256_chain()](const std::uint8_t* data) mutable {
                     kernel.run(md5.data(), sha256.data(), data, kBlocks64);
@@ -145,44 +144,44 @@ const bool registered = [] {
     });
     add_openssl_row("md5+sha256/openssl", {EVP_md5(), EVP_sha256()});
 
-    for (const auto& kernel : md5x2_kernels()) {
-        add_row(std::string("md5x2/") + kernel.name,
+    for (const auto& kernel : joint_md5_md5_kernels()) {
+        add_row(std::string("md5+md5/") + kernel.name,
                 [=, first = md5_chain(), second = md5_chain()](const std::uint8_t* data) mutable {
                     kernel.run(first.data(), second.data(), data, kBlocks64);
                 });
     }
-    add_row("md5x2/separate", [=, first = md5_chain(), second = md5_chain()](const std::uint8_t* data) mutable {
+    add_row("md5+md5/separate", [=, first = md5_chain(), second = md5_chain()](const std::uint8_t* data) mutable {
         single.md5.run(first.data(), data, kBlocks64);
         single.md5.run(second.data(), data, kBlocks64);
     });
-    add_openssl_row("md5x2/openssl", {EVP_md5(), EVP_md5()});
+    add_openssl_row("md5+md5/openssl", {EVP_md5(), EVP_md5()});
 
-    for (const auto& kernel : md5x2_sha1_kernels()) {
-        add_row(std::string("md5x2+sha1/") + kernel.name,
+    for (const auto& kernel : joint_md5_md5_sha1_kernels()) {
+        add_row(std::string("md5+md5+sha1/") + kernel.name,
                 [=, first = md5_chain(), second = md5_chain(), sha1 = sha1_chain()](const std::uint8_t* data) mutable {
                     kernel.run(first.data(), second.data(), sha1.data(), data, kBlocks64);
                 });
     }
-    add_row("md5x2+sha1/separate", [=, first = md5_chain(), second = md5_chain(),
-                                    sha1 = sha1_chain()](const std::uint8_t* data) mutable {
-        single.md5.run(first.data(), data, kBlocks64);
-        single.md5.run(second.data(), data, kBlocks64);
-        single.sha1.run(sha1.data(), data, kBlocks64);
-    });
-    add_openssl_row("md5x2+sha1/openssl", {EVP_md5(), EVP_md5(), EVP_sha1()});
+    add_row("md5+md5+sha1/separate",
+            [=, first = md5_chain(), second = md5_chain(), sha1 = sha1_chain()](const std::uint8_t* data) mutable {
+                single.md5.run(first.data(), data, kBlocks64);
+                single.md5.run(second.data(), data, kBlocks64);
+                single.sha1.run(sha1.data(), data, kBlocks64);
+            });
+    add_openssl_row("md5+md5+sha1/openssl", {EVP_md5(), EVP_md5(), EVP_sha1()});
 
-    for (const auto& kernel : sha384_512_kernels()) {
-        add_row(std::string("sha384+512/") + kernel.name,
+    for (const auto& kernel : joint_sha384_sha512_kernels()) {
+        add_row(std::string("sha384+sha512/") + kernel.name,
                 [=, sha384 = sha512_chain(), sha512 = sha512_chain()](const std::uint8_t* data) mutable {
                     kernel.run(sha384.data(), sha512.data(), data, kBlocks128);
                 });
     }
-    add_row("sha384+512/separate",
+    add_row("sha384+sha512/separate",
             [=, sha384 = sha512_chain(), sha512 = sha512_chain()](const std::uint8_t* data) mutable {
                 single.sha512.run(sha384.data(), data, kBlocks128);
                 single.sha512.run(sha512.data(), data, kBlocks128);
             });
-    add_openssl_row("sha384+512/openssl", {EVP_sha384(), EVP_sha512()});
+    add_openssl_row("sha384+sha512/openssl", {EVP_sha384(), EVP_sha512()});
     return true;
 }();
 

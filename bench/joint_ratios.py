@@ -1,18 +1,18 @@
 #!/usr/bin/env python3
-"""Ratios of the several-chain kernels (bench/pairs_bench.cpp) to the work done
+"""Ratios of the several-chain kernels (bench/joint_bench.cpp) to the work done
 one digest at a time, from one run of engine_bench in JSON:
 
-  build-bench/bench/engine_bench --benchmark_filter='^(md5|sha1|sha256|sha512)/|\\+|^md5x2' \\
+  build-bench/bench/engine_bench --benchmark_filter='^(md5|sha1|sha256|sha512)/|\\+' \\
       --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \\
-      --benchmark_format=json > pairs.json
-  bench/pair_ratios.py pairs.json
+      --benchmark_format=json > joint.json
+  bench/joint_ratios.py joint.json
 
 Each work's row is its fastest kernel (the one the dispatcher chooses);
 "alone" the fastest kernel of the slowest single digest in it (MD5, or SHA-512
 for SHA-384 + SHA-512); "separate" the chosen single-chain kernels one after
 the other; "update" the joint update the jobs call over the same chunks,
 against the kernel alone (what the shared frame adds). Times are CPU times,
-medians where the run repeated rows. Below 1: the pair kernel takes less time.
+medians where the run repeated rows. Below 1: the joint kernel takes less time.
 """
 import json
 import sys
@@ -21,9 +21,9 @@ import sys
 ALONE = {
     "md5+sha1": "md5",
     "md5+sha256": "md5",
-    "md5x2": "md5",
-    "md5x2+sha1": "md5",
-    "sha384+512": "sha512",
+    "md5+md5": "md5",
+    "md5+md5+sha1": "md5",
+    "sha384+sha512": "sha512",
 }
 
 
@@ -68,5 +68,5 @@ def main(path):
 
 if __name__ == "__main__":
     if len(sys.argv) != 2:
-        sys.exit("usage: pair_ratios.py ENGINE_BENCH.json")
+        sys.exit("usage: joint_ratios.py ENGINE_BENCH.json")
     main(sys.argv[1])

@@ -1,6 +1,7 @@
-// The hash-log matcher and the recovery batch, through real files: every
-// case writes a log, matches one segment and compares the batch byte for byte.
-#include "verify/hashlog.h"
+// The numbered pipe log's matcher and the recovery batch, through real
+// files: every case writes a log, matches one segment and compares the batch
+// byte for byte.
+#include "verify/numbered_pipe.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/reference.h"
+#include "verify/log_file.h"
 
 using namespace std::string_literals;
 

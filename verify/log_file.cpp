@@ -1,4 +1,4 @@
-#include "verify/hashlog.h"
+#include "verify/log_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,12 +7,9 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "verify/hashlog_line.h"
 #include "verify/line_source.h"
 #include "verify/log_format.h"
 #include "verify/log_reader.h"
-#include "verify/log_text.h"
-#include "verify/recovery_batch.h"
 #include "verify/segment_list.h"
 
 namespace {
@@ -100,21 +97,22 @@ void HashLog::start_pass(std::size_t longest) {
     line_number_ = 0;
 }
 
-// The first pass: who wrote the log, and for the other kinds than the
-// numbered pipe log, how many windows and which digests it holds. Lines
+// The first pass: who wrote the log, and for the kinds not read by line
+// number, how many windows (or files) and which digests it holds. Lines
 // longer than any record are no record, so they need not be kept whole.
 void HashLog::summarise() {
     start_pass(kLongestRecordLine + 1);
     reader_ = std::make_unique<HashLogReader>(*lines_);
     summary_.kind = reader_->kind();
-    if (summary_.kind == LogKind::kChecksumList) {
+    const LogKindRow& kind = log_kind(summary_.kind);
+    if (kind.check == LogCheck::kByFileName) {
         // A file named on two lines (two digests of it) is one file.
         std::set<std::string> names;
         ListedFile file;
         while (reader_->next_named_file(file)) names.insert(folded_base_name(file.name));
         summary_.files = names.size();
     }
-    if (summary_.kind != LogKind::kNumberedPipe) {
+    if (kind.check != LogCheck::kByLineNumber) {
         Window window;
         while (reader_->next_window(window)) ++summary_.windows;
         reader_->read_to_end();
@@ -154,24 +152,4 @@ HashLogReader& HashLog::read_again() {
     start_pass(kLongestRecordLine + 1);
     reader_ = std::make_unique<HashLogReader>(*lines_, summary_.kind);
     return *reader_;
-}
-
-MatchOutcome match_segment_hash(HashLog& log, std::int64_t segment_number,
-                                const char* digest, const RecoveryRequest& recovery) {
-    MatchOutcome outcome;
-    std::string line;
-    if (!log.read_line(segment_number, line)) return outcome;  // not verified
-
-    HashLogLine fields = split_hash_log_line(line);
-    // What a cut line holds after its cut is unknown, its hash among it.
-    if (!log.line_cut() && equal_ignoring_case(fields.hash_text, digest)) {
-        outcome.match = SegmentMatch::kMatch;
-        return outcome;
-    }
-    outcome.match = SegmentMatch::kMismatch;
-    if (recovery.on) {
-        outcome.batch_failed = !append_recovery_command(recovery.batch_name, segment_number,
-                                                        fields.begin, fields.end);
-    }
-    return outcome;
 }

@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include "fuzz/fuzz_target.h"
-#include "verify/hashlog.h"
-#include "verify/hashlog_line.h"
+#include "verify/log_file.h"
+#include "verify/numbered_pipe.h"
 
 namespace {
 
@@ -117,7 +117,7 @@ std::string read_all(const std::string& path) {
 }
 
 void check_line_fields(std::string_view line) {
-    HashLogLine got = split_hash_log_line(line);
+    NumberedPipeLine got = split_numbered_pipe_line(line);
     ModelFields want = model_fields(line);
     FUZZ_CHECK(got.hash_text == want.hash_text);
     FUZZ_CHECK(got.begin == want.begin);

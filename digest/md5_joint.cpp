@@ -1,0 +1,27 @@
+// The portable kernels that run MD5 beside a second chain over the same
+// blocks, interleaved step by step (md5_joint_rounds.h says why that pays).
+#include "digest/dispatch.h"
+
+#define MD5_JOINT_TARGET
+#include "digest/md5_joint_rounds.h"
+#include "digest/sha_scalar_rounds.h"
+
+void joint_md5_md5_blocks_portable(std::uint32_t first[4], std::uint32_t second[4], const std::uint8_t* data,
+                                   std::size_t blocks) {
+    run_jointly<NoOtherChain>({first, second}, nullptr, data, blocks);
+}
+
+void joint_md5_sha1_blocks_portable(std::uint32_t md5[4], std::uint32_t sha1[5], const std::uint8_t* data,
+                                    std::size_t blocks) {
+    run_jointly<Sha1Scalar>({md5}, sha1, data, blocks);
+}
+
+void joint_md5_sha256_blocks_portable(std::uint32_t md5[4], std::uint32_t sha256[8], const std::uint8_t* data,
+                                      std::size_t blocks) {
+    run_jointly<Sha256Scalar>({md5}, sha256, data, blocks);
+}
+
+void joint_md5_md5_sha1_blocks_portable(std::uint32_t first[4], std::uint32_t second[4], std::uint32_t sha1[5],
+                                        const std::uint8_t* data, std::size_t blocks) {
+    run_jointly<Sha1Scalar>({first, second}, sha1, data, blocks);
+}

@@ -1,0 +1,56 @@
+#include "jobs/segment_check.h"
+
+#include <utility>
+
+#include "jobs/escaped_name.h"
+#include "jobs/line_check.h"
+#include "jobs/name_check.h"
+#include "jobs/report.h"
+#include "jobs/totals_check.h"
+#include "jobs/window_check.h"
+#include "verify/log_file.h"
+
+namespace {
+
+// A run without a log to check against: every segment passes unmarked.
+// When -v named a log that could not be read, the run says that nothing
+// was verified, in the report and as the status stream's last line, and
+// cannot stand as checked.
+class NoCheck : public SegmentCheck {
+public:
+    explicit NoCheck(std::string not_verified) : not_verified_(std::move(not_verified)) {}
+
+    SegmentVerdict end_segment(StreamFeeder&, const Md5Text&, bool) override { return SegmentVerdict{}; }
+    std::string notes() const override { return not_verified_.empty() ? "" : "\n" + not_verified_; }
+    std::string verdict_line(const VerificationCounts&) const override { return not_verified_; }
+    bool in_doubt() const override { return !not_verified_.empty(); }
+
+private:
+    std::string not_verified_;  // the line that says why, or "" without -v
+};
+
+// Why the log that -v named checks nothing: it was refused, or it could
+// not be opened (there is none); "" when -v named none.
+std::string not_verified_line(const RunSettings& settings, const HashLog* refused) {
+    std::string name = escaped_name(settings.verify_path);
+    if (refused) return "NOT VERIFIED: verify file " + name + " " + refusal_reason(*refused) + "\n";
+    if (settings.verify_on) return "NOT VERIFIED: can't open verify file " + name + reason_suffix(settings.verify_failure) + "\n";
+    return "";
+}
+
+}  // namespace
+
+std::unique_ptr<SegmentCheck> make_segment_check(const RunSettings& settings, HashLog* log,
+                                                 const std::vector<std::string>& paths,
+                                                 const std::vector<std::string>& names, RunOutput& out,
+                                                 LiveLine* live) {
+    if (!log || log->refused()) return std::make_unique<NoCheck>(not_verified_line(settings, log));
+    RecoveryRequest recovery{settings.recovery_on != 0, settings.recovery_name};
+    switch (log_kind(log->summary().kind).check) {
+    case LogCheck::kByLineNumber: return std::make_unique<LineCheck>(*log, recovery);
+    case LogCheck::kByFileName: return std::make_unique<NameCheck>(*log, names);
+    case LogCheck::kByWindows: return std::make_unique<WindowCheck>(*log, recovery, paths, out, live);
+    case LogCheck::kTotalsOnly: return std::make_unique<TotalsCheck>(*log, names);
+    }
+    return std::make_unique<NoCheck>("");
+}

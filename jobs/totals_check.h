@@ -1,0 +1,37 @@
+// Merge mode against a hash log that vouches for the whole image alone
+// (FTK Imager, Guymager): its totals against the final digests, and where
+// it lists the segment files and the image's length (FTK Imager), those
+// against the segments read. A segment gets no mark of its own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "jobs/segment_check.h"
+#include "verify/segment_list.h"
+
+class TotalsCheck : public SegmentCheck {
+public:
+    // `names`: the segments' file names in their order.
+    TotalsCheck(HashLog& log, const std::vector<std::string>& names);
+
+    // The log's first line, and a line for each file on one side only.
+    HeadLines head_lines() const override;
+    SegmentVerdict end_segment(StreamFeeder& feeder, const Md5Text& md5, bool last) override;
+    // The log's stated length against the `stream_bytes` read, then its
+    // totals against the final digests.
+    std::string total_lines(const DigestTexts& digests, std::uint64_t stream_bytes, bool read_whole) override;
+    void count_verdicts(VerificationCounts& counts, const DigestTexts& digests, bool read_whole) const override;
+    // Whether the segments are not the ones the log describes: files on one
+    // side only, or another length.
+    bool in_doubt() const override { return image_differs_; }
+
+private:
+    std::string log_line_;  // "\nHash log: FTK Imager, ..."
+    bool names_files_;      // the log lists the segment files, and states the image's length
+    SegmentListDifference difference_;
+    Totals totals_;
+    ExpectedLength length_;
+    bool image_differs_ = false;
+};
