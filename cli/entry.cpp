@@ -65,7 +65,8 @@ void open_hash_log(const std::string& path, OpenFiles& files, RunOutput& out) {
         std::fclose(stream);
     }
     if (files.log->refused()) {
-        write_status(out, "\nCan't read verify file " + escaped_name(path) + ": it " + refusal_reason(*files.log) + "\n");
+        write_status(out,
+                     "\nCan't read verify file " + escaped_name(path) + ": it " + refusal_reason(*files.log) + "\n");
     }
 }
 
