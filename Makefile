@@ -65,10 +65,10 @@ demo: program
 # segmatch_<version>_<arch>.deb of the program in $(BUILD) and
 # segmatch-<version>-win64.zip of segmatch.exe in $(WIN_BUILD), both in $(DIST).
 # cpack builds nothing (see cmake/packaging.cmake): the programs and the
-# text manual of the zip are built here, none of the tests.
+# zip's text files (CR LF) are built here, none of the tests.
 package: package-deps program windows-configure
 	@tools/quietly.sh "build $(WIN_BUILD)/segmatch.exe" \
-	  cmake --build $(WIN_BUILD) -j $(JOBS) --target segmatch manual_text
+	  cmake --build $(WIN_BUILD) -j $(JOBS) --target segmatch zip_texts
 	@rm -rf $(DIST) $(BUILD)/cpack $(WIN_BUILD)/cpack && mkdir -p $(DIST)
 	@tools/quietly.sh "package $(BUILD)" cpack --config $(BUILD)/CPackConfig.cmake -B $(abspath $(BUILD))/cpack
 	@tools/quietly.sh "package $(WIN_BUILD)" cpack --config $(WIN_BUILD)/CPackConfig.cmake -B $(abspath $(WIN_BUILD))/cpack

@@ -23,6 +23,7 @@ namespace {
 // What the run has open besides the standard streams.
 struct OpenFiles {
     std::unique_ptr<HashLog> log;  // read through, or refused (too large, a character device)
+    std::string log_failure;       // why the hash log could not be opened
 
     bool log_refused() const { return log && log->refused(); }
 };
@@ -30,9 +31,10 @@ struct OpenFiles {
 // The report file replaces the one before it, which is created but receives
 // nothing; false when it cannot be opened.
 bool open_report(const std::string& path, RunOutput& out) {
-    std::FILE* report = platform::open_text_file(path, "a+");
+    std::string why;
+    std::FILE* report = platform::open_text_file(path, "a+", &why);
     if (!report) {
-        std::fprintf(out.status, "\nCan't open report file %s\n", escaped_name(path).c_str());
+        write_status(out, "\nCan't open report file " + escaped_name(path) + reason_suffix(why) + "\n");
         return false;
     }
     if (out.report != stdout) std::fclose(out.report);
@@ -43,16 +45,19 @@ bool open_report(const std::string& path, RunOutput& out) {
 // Opens the hash log and reads it through once, to tell who wrote it. A
 // regular file stays open, to be read again from the file; anything else
 // (a pipe) is read into memory. A log that cannot be opened is said on
-// standard output, with a pause to let it be read; the run goes on without
-// it. A later -v replaces an earlier one.
+// standard output, and the system's reason on the status stream, with a
+// pause to let them be read; the run goes on without it. A later -v
+// replaces an earlier one.
 void open_hash_log(const std::string& path, OpenFiles& files, RunOutput& out) {
     files.log.reset();
-    std::FILE* stream = platform::file_exists(path) ? platform::open_text_file(path, "rb") : nullptr;
+    files.log_failure.clear();
+    std::FILE* stream = platform::open_text_file(path, "rb", &files.log_failure);
     if (!stream) {
         // No line end: the cursor of a terminal stays after the text.
-        int width = std::printf("\nCan't open verify file %s", escaped_name(path).c_str()) - 1;
-        out.cursor_column = std::max(out.cursor_column, static_cast<std::size_t>(std::max(width, 0)));
-        std::fflush(stdout);
+        std::string text = "\nCan't open verify file " + escaped_name(path);
+        platform::write_text(stdout, text);
+        out.cursor_column = std::max(out.cursor_column, text.size() - 1);
+        write_status(out, "\n(" + files.log_failure + ")\n");
         pause_seconds(3);
         return;
     }
@@ -63,8 +68,8 @@ void open_hash_log(const std::string& path, OpenFiles& files, RunOutput& out) {
         std::fclose(stream);
     }
     if (files.log->refused()) {
-        std::fprintf(out.status, "\nCan't read verify file %s: it %s\n", escaped_name(path).c_str(),
-                     refusal_reason(*files.log).c_str());
+        write_status(out,
+                     "\nCan't read verify file " + escaped_name(path) + ": it " + refusal_reason(*files.log) + "\n");
     }
 }
 
@@ -92,12 +97,13 @@ std::vector<RoleFile> named_files(const CommandLine& line) {
 int end_early(const EarlyEnd& end, RunOutput& out) {
     switch (end.kind) {
     case EarlyEnd::Kind::kUsage:
-        std::fprintf(out.status, "segmatch: unknown option %s\n", escaped_name(end.message).c_str());
+        write_status(out, "segmatch: unknown option " + escaped_name(end.message) + "\n");
         return show_usage();
+    case EarlyEnd::Kind::kHelp: return show_usage();
     case EarlyEnd::Kind::kSha2Notice: print_sha2_notice(); return end.status;
     case EarlyEnd::Kind::kMessage: break;
     }
-    std::fwrite(end.message.data(), 1, end.message.size(), end.to_stdout ? stdout : out.status);
+    platform::write_text(end.to_stdout ? stdout : out.status, end.message);
     return end.status;
 }
 
@@ -114,9 +120,20 @@ int finish_report(int status, RunOutput& out, const std::string& output_path) {
     if (out.report != stdout) failed = std::fclose(out.report) != 0 || failed;
     out.report = stdout;
     if (!failed) return status;
-    std::fprintf(out.status, "\nCan't write the report%s%s\n", output_path.empty() ? "" : " to ",
-                 escaped_name(output_path).c_str());
+    write_status(out, "\nCan't write the report" + (output_path.empty() ? "" : " to " + escaped_name(output_path)) +
+                          "\n");
     return kExitIncomplete;
+}
+
+// An interrupted run: its report ends with a line that says so, after its
+// last whole line, and the process ends as the platform ends an interrupted
+// program.
+[[noreturn]] void end_interrupted(RunOutput& out, const std::string& output_path) {
+    const std::string line = "\nINTERRUPTED: the run was stopped before its end\n";
+    write_report(out, line);
+    if (out.report != stdout) write_status(out, line);
+    finish_report(kExitIncomplete, out, output_path);
+    platform::end_as_interrupted();
 }
 
 }  // namespace
@@ -128,21 +145,27 @@ int run_program(int argc, char** argv, const StreamSetup& setup) {
     if (argc < 2) return show_usage();
     CommandLine line = parse_command_line(argc, argv);
     RunOutput out;
-    if (line.ignored) std::fputs(ignored_words_text(*line.ignored).c_str(), out.status);
+    if (line.ignored) write_status(out, ignored_words_text(*line.ignored));
     // Before the report is created and before anything is read: a refused
     // run writes nothing, not even the run header.
     if (std::optional<std::string> refusal = refuse_named_files(named_files(line), line.settings)) {
-        std::fputs(refusal->c_str(), out.status);
+        write_status(out, *refusal);
         return kExitRefused;
     }
     OpenFiles files;
     if (!open_named_files(line, files, out)) return finish_report(kExitRefused, out, line.settings.output_path);
     if (line.end) return finish_report(end_early(*line.end, out), out, line.settings.output_path);
 
+    line.settings.verify_failure = files.log_failure;
     const RunSettings& settings = line.settings;
+    // From here on Ctrl+C stops the run between two chunks, and the report
+    // says so; before, it ends the program at once, with nothing written.
+    platform::catch_interrupts();
+    out.interrupt_query = platform::interrupt_requested;
     if (settings.header_on) write_run_header(argc, argv, out);
     int status = run_mode(settings, out, files.log.get(), setup);
     if (files.log_refused()) status = std::max(status, kExitIncomplete);
+    if (out.interrupted()) end_interrupted(out, settings.output_path);
     return finish_report(status, out, settings.output_path);
 }
 

@@ -27,9 +27,10 @@ bool takes_file_name(char letter) {
     return std::strchr("oOrR", letter) != nullptr;
 }
 
-EarlyEnd refuse_long_path(const std::string& value) {
-    return refusal("\npath too long (at most " + std::to_string(platform::max_path_chars()) +
-                   " characters): " + value + "\n");
+// A relative name cannot be made a full path when the current directory
+// has no name (it was deleted, or it is deeper than the system can say).
+EarlyEnd refuse_unresolvable(const std::string& value) {
+    return refusal("\nCan't make a full path of " + value + ": the current directory has no name\n");
 }
 
 // Leading decimal digits; a number past 32 bits wraps, so the fill byte is
@@ -76,7 +77,7 @@ public:
 
     std::optional<EarlyEnd> set_pattern(const char* value) {
         std::optional<std::string> path = platform::full_path(value);
-        if (!path) return refuse_long_path(value);
+        if (!path) return refuse_unresolvable(value);
         line.settings.pattern_path = *path;
         return std::nullopt;
     }
@@ -85,6 +86,9 @@ public:
     // word after it and moves past a detached value.
     std::optional<EarlyEnd> parse_option_word(int argc, char** argv, int& next) {
         const char* word = argv[next - 1];
+        if (std::strcmp(word, "--version") == 0) {
+            return EarlyEnd{EarlyEnd::Kind::kMessage, "segmatch " SEGMATCH_VERSION "\n", true, kExitSuccess};
+        }
         for (const char* letter = word + 1; *letter; ++letter) {
             if (std::optional<std::uint32_t> bit = digest_bit(*letter)) {
                 line.settings.sha2_select |= *bit;
@@ -149,7 +153,7 @@ private:
     std::optional<EarlyEnd> name_report(const char* value) {
         if (is_stdout_name(value)) return std::nullopt;
         std::optional<std::string> path = platform::full_path(value);
-        if (!path) return refuse_long_path(value);
+        if (!path) return refuse_unresolvable(value);
         line.settings.output_path = *path;
         line.files.push_back(RoleFile{FileRole::kReport, *path});
         return std::nullopt;
@@ -157,7 +161,7 @@ private:
 
     std::optional<EarlyEnd> name_hash_log(const char* value) {
         std::optional<std::string> path = platform::full_path(value);
-        if (!path) return refuse_long_path(value);
+        if (!path) return refuse_unresolvable(value);
         line.settings.verify_on = 1;
         line.settings.verify_path = *path;
         line.files.push_back(RoleFile{FileRole::kHashLog, *path});
@@ -165,7 +169,6 @@ private:
     }
 
     std::optional<EarlyEnd> set_recovery_name(const char* value) {
-        if (std::strlen(value) > platform::max_path_chars()) return refuse_long_path(value);
         line.settings.recovery_on = 1;
         line.settings.recovery_name = value;
         return std::nullopt;
@@ -176,6 +179,12 @@ private:
 
 CommandLine parse_command_line(int argc, char** argv) {
     Parser parser;
+    for (int index = 1; index < argc; ++index) {
+        if (platform::is_help_word(argv[index])) {
+            parser.line.end = EarlyEnd{EarlyEnd::Kind::kHelp, "", true, kExitSuccess};
+            return parser.line;
+        }
+    }
     if (argc == 2 && argv[1][0] != '-') {
         parser.line.settings.per_file_on = 1;
         parser.line.end = parser.set_pattern(argv[1]);
@@ -199,6 +208,12 @@ CommandLine parse_command_line(int argc, char** argv) {
 }
 
 std::string ignored_words_text(const IgnoredWords& ignored) {
+    std::string word = escaped_name(ignored.first);
+    std::string where = ignored.before_options ? "ignored before the first option: " + word
+                                               : "ignored from " + word + " on";
+    // cmd.exe hands a pattern on as it is, and quotes there would only
+    // become part of the name.
+    if (!platform::shell_expands_wildcards()) return where + "\n";
     // The pattern the word was likely expanded from: its extension made a
     // wildcard ("image.002" gives "image.*").
     std::string pattern = ignored.first;
@@ -209,9 +224,6 @@ std::string ignored_words_text(const IgnoredWords& ignored) {
     } else {
         pattern += "*";
     }
-    std::string word = escaped_name(ignored.first);
-    std::string where = ignored.before_options ? "ignored before the first option: " + word
-                                               : "ignored from " + word + " on";
     return where + ": quote a wildcard pattern ('" + escaped_name(pattern) +
            "') so that the shell does not expand it\n";
 }

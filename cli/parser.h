@@ -12,7 +12,9 @@
 
 // How the words end the run before any mode runs.
 struct EarlyEnd {
-    enum class Kind { kUsage, kSha2Notice, kMessage };
+    // kUsage: an option not understood; kHelp: the platform's own word that
+    // asks for the usage screen ("/?" on Windows).
+    enum class Kind { kUsage, kHelp, kSha2Notice, kMessage };
     Kind kind = Kind::kUsage;
     std::string message;      // kMessage: the text to write; kUsage: the word not understood
     bool to_stdout = false;   // kMessage: standard output rather than the status stream
@@ -34,7 +36,8 @@ struct CommandLine {
     std::optional<IgnoredWords> ignored; // set when a mode runs and words went unread
 };
 
-// The line that names the first ignored word and asks for quoted patterns.
+// The line that names the first ignored word, and where the shell expands
+// wildcards, asks for quoted patterns.
 std::string ignored_words_text(const IgnoredWords& ignored);
 
 // `argc` counts the program's name, which argv[0] holds.

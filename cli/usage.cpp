@@ -81,8 +81,13 @@ void write_texts(const char* const (&texts)[N]) {
 int show_usage() {
     write_texts(kFirstPage);
     std::fflush(stdout);
-    std::getchar();
-    platform::clear_console();
+    // Only a user at a console can press the key, and wants the screen
+    // cleared for the second page; output to a file or a pipe gets both
+    // pages at once, and a console's earlier text stays.
+    if (platform::interactive_console()) {
+        std::getchar();
+        platform::clear_console();
+    }
     write_texts(kSecondPage);
     std::printf("%s build date:  %s %s", kMainSource, __DATE__, __TIME__);
     std::fputs(kCreditLine, stdout);

@@ -25,8 +25,17 @@ if(WIN32)
   add_custom_command(OUTPUT segmatch.txt
     COMMAND ${SEGMATCH_GROFF} -man -Tascii -P-cbou ${CMAKE_SOURCE_DIR}/segmatch.1 > segmatch.txt
     DEPENDS ${CMAKE_SOURCE_DIR}/segmatch.1 VERBATIM)
-  add_custom_target(manual_text ALL DEPENDS segmatch.txt)
-  install(FILES README.md LICENSE ${CMAKE_BINARY_DIR}/segmatch.txt DESTINATION .)
+  # The text files in CR LF line ends, as Windows' own editors want them.
+  set(zip_texts "")
+  foreach(text ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/segmatch.txt)
+    get_filename_component(name ${text} NAME)
+    add_custom_command(OUTPUT crlf/${name}
+      COMMAND ${CMAKE_COMMAND} -DIN=${text} -DOUT=${CMAKE_BINARY_DIR}/crlf/${name} -P ${CMAKE_CURRENT_LIST_DIR}/crlf.cmake
+      DEPENDS ${text} ${CMAKE_CURRENT_LIST_DIR}/crlf.cmake VERBATIM)
+    list(APPEND zip_texts ${CMAKE_BINARY_DIR}/crlf/${name})
+  endforeach()
+  add_custom_target(zip_texts ALL DEPENDS ${zip_texts})
+  install(FILES ${zip_texts} DESTINATION .)
 
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME ${SEGMATCH_ZIP_NAME})

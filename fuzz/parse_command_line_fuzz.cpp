@@ -2,20 +2,19 @@
 // only reads the words: it must come back, never exit, and touch no file;
 // when it ends the run the status is 0 or 1; otherwise the settings and the
 // files it names hold only what the run can use: full paths that are
-// absolute, resolved and within the platform's limit.
+// absolute and resolved, of any length.
 #include <string>
 #include <vector>
 
 #include "cli/parser.h"
 #include "fuzz/fuzz_target.h"
-#include "platform/platform.h"
 
 namespace {
 
 // A full path: absolute, no "." or ".." component, no empty component but
-// a trailing one, within the platform's limit.
+// a trailing one.
 bool is_full_path(const std::string& path) {
-    if (path.empty() || path[0] != '/' || path.size() > platform::max_path_chars()) return false;
+    if (path.empty() || path[0] != '/') return false;
     std::size_t start = 1;
     while (start < path.size()) {
         std::size_t slash = path.find('/', start);
@@ -31,7 +30,6 @@ bool is_full_path(const std::string& path) {
 void check_settings(const CommandLine& line) {
     const RunSettings& s = line.settings;
     if (s.per_file_on || s.merge_on) FUZZ_CHECK(is_full_path(s.pattern_path));
-    if (s.recovery_on) FUZZ_CHECK(s.recovery_name.size() <= platform::max_path_chars());
     if (s.verify_on) FUZZ_CHECK(is_full_path(s.verify_path));
     if (!s.output_path.empty()) FUZZ_CHECK(is_full_path(s.output_path));
     for (const RoleFile& file : line.files) FUZZ_CHECK(is_full_path(file.path));

@@ -35,7 +35,7 @@ int hash_fill_stream(const RunSettings& settings, RunOutput& out, const StreamSe
     const std::vector<std::uint8_t> chunk_bytes(kChunkSize, static_cast<std::uint8_t>(settings.fill_value));
     std::int64_t total = 0;
     std::int64_t counter = 1;
-    while (total < length) {
+    while (total < length && !out.interrupted()) {
         auto chunk = static_cast<std::uint32_t>(
             std::min<std::int64_t>(length - total, static_cast<std::int64_t>(kChunkSize)));
         feeder.add_unchanging(chunk_bytes.data(), chunk);
@@ -45,6 +45,7 @@ int hash_fill_stream(const RunSettings& settings, RunOutput& out, const StreamSe
         }
     }
     DigestTexts digests = feeder.finish();
+    if (total < length) return kExitIncomplete;  // interrupted: no digests of a part
     std::int64_t end = platform::calendar_seconds();
     std::fprintf(out.status, "\n            %lld seconds \r", static_cast<long long>(end - start));
     write_report(out, digest_block(digests, fill_labels()));

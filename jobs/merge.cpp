@@ -130,7 +130,7 @@ platform::DirEntry segment_entry(const SegmentFile& segment) {
 
 void write_table_header(RunOutput& out, std::size_t segments, const std::string& warnings) {
     std::fprintf(out.status, "\n   There are %d files to process\n", static_cast<int>(segments));
-    std::fputs(warnings.c_str(), out.status);
+    write_status(out, warnings);
     std::fputs("\n            File Name:       Size:        Process time\n", out.status);
 }
 
@@ -162,7 +162,7 @@ void write_segment_mark(RunOutput& out, const SegmentResult& segment, int remain
                      remaining == 1 ? "s" : "");
     }
     if (verdict.batch_failed) {
-        std::fprintf(out.status, "\nCan't write recovery batch %s\n", escaped_name(settings.recovery_name).c_str());
+        write_status(out, "\nCan't write recovery batch " + escaped_name(settings.recovery_name) + "\n");
     }
 }
 
@@ -182,34 +182,40 @@ std::string final_notes(const MergeProgress& progress, const SegmentCheck& check
 }
 
 // Hashes one opened segment and writes its line; a read that failed or a
-// size that moved is marked in `progress`.
-void hash_segment(Input& input, const platform::DirEntry& entry, StreamFeeder& feeder, SegmentResult& segment,
+// size that moved is marked in `progress`. False when the run was
+// interrupted in the middle of it: it then gets no line.
+bool hash_segment(Input& input, const platform::DirEntry& entry, StreamFeeder& feeder, SegmentResult& segment,
                   MergeProgress& progress, RunOutput& out, WindowCuts* cuts) {
     bool whole = feeder.hash_input(input, cuts);
     std::optional<SizeChange> change = whole ? size_change(input) : std::nullopt;
     input.file.close();
+    if (!whole && out.interrupted()) return false;
     // The whole-stream engines may still be at work on this segment.
     segment.digest = feeder.finish_segment();
-    if (!whole) report_segment_read_error(out, input.path, input.offset);
+    if (!whole) report_segment_read_error(out, input.path, input.offset, input.failure);
     if (change) report_segment_size_change(out, input.path, *change);
     write_report(out, merge_column(escaped_name(entry.name)) + segment.digest.data() + "\n");
     progress.partial_read = progress.partial_read || !whole;
     progress.changed_while_read = progress.changed_while_read || change;
+    return true;
 }
 
 // Opens, hashes and checks segment `index` of `files`, and writes its
-// table line; false when it cannot be opened, which ends the run there.
+// table line; false when it cannot be opened or the run was interrupted,
+// which ends the run there.
 bool merge_segment(const std::vector<SegmentFile>& files, std::size_t index, SegmentCheck& check,
                    StreamFeeder& feeder, MergeProgress& progress, const RunSettings& settings,
                    const InputFaults& faults, RunOutput& out) {
     SegmentResult segment;
     segment.path = files[index].path;
     platform::DirEntry entry = segment_entry(files[index]);
-    std::fprintf(out.status, "\n File: %15s  %14s", escaped_name(entry.name).c_str(),
-                 count_text(static_cast<std::int64_t>(entry.size)).c_str());
+    std::string name = escaped_name(entry.name);
+    std::string size = count_text(static_cast<std::int64_t>(entry.size));
+    write_status(out, "\n File: " + std::string(15 - std::min<std::size_t>(15, name.size()), ' ') + name + "  " +
+                          std::string(14 - std::min<std::size_t>(14, size.size()), ' ') + size);
     Input input = open_input(segment.path, faults);
     if (!input.is_open()) {
-        report_unopened_segment(out, segment.path);
+        report_unopened_segment(out, segment.path, input.failure);
         progress.unopened_path = segment.path;
         progress.verified.not_read = static_cast<std::int64_t>(files.size() - index);
         return false;
@@ -217,7 +223,7 @@ bool merge_segment(const std::vector<SegmentFile>& files, std::size_t index, Seg
     std::int64_t start = platform::calendar_seconds();
     write_segment_start(out, start);
     check.start_segment(index, feeder.stream_bytes(), entry.size);
-    hash_segment(input, entry, feeder, segment, progress, out, check.cuts());
+    if (!hash_segment(input, entry, feeder, segment, progress, out, check.cuts())) return false;
     bool last = index + 1 == files.size();
     segment.verdict = check.end_segment(feeder, segment.digest, last);
     progress.batch_failed = progress.batch_failed || segment.verdict.batch_failed;
@@ -251,7 +257,7 @@ int merge_segments(const RunSettings& settings, RunOutput& out, HashLog* log, co
     write_report(out, head.log + head.segments);
     DigestChoice choice = digest_choice(settings, true);
     choice.windows = check->needs_window_engine();
-    StreamFeeder feeder(choice, setup.threads, &live);
+    StreamFeeder feeder(choice, setup.threads, &live, out.interrupt_query);
     MergeProgress progress;
     progress.order_warnings = order_warnings(files, progress.shared_extension);
     progress.order_warnings +=
@@ -260,8 +266,12 @@ int merge_segments(const RunSettings& settings, RunOutput& out, HashLog* log, co
     write_table_header(out, files.size(), head.segments + progress.order_warnings);
     live.follow_image(image_bytes);
 
-    for (std::size_t index = 0; index < files.size(); ++index) {
+    for (std::size_t index = 0; index < files.size() && !out.interrupted(); ++index) {
         if (!merge_segment(files, index, *check, feeder, progress, settings, setup.faults, out)) break;
+    }
+    if (out.interrupted()) {  // no final block: the digests would be of a part
+        std::fputs("\n\n", out.status);
+        return kExitIncomplete;
     }
     progress.batch_failed = check->end_stream(feeder.stream_bytes()) || progress.batch_failed;
     std::fputs("\b\b                 ", out.status);
@@ -273,7 +283,7 @@ int merge_segments(const RunSettings& settings, RunOutput& out, HashLog* log, co
     report += check->total_lines(digests, stream_bytes, read_whole);
     check->count_verdicts(progress.verified, digests, read_whole);
     write_report(out, report);
-    std::fputs(check->verdict_line(progress.verified).c_str(), out.status);
+    write_status(out, check->verdict_line(progress.verified));
     bool incomplete = check->in_doubt() || progress.shared_extension || progress.numbering_doubt ||
                       !progress.unopened_path.empty() || progress.partial_read || progress.changed_while_read ||
                       progress.batch_failed;

@@ -1,8 +1,7 @@
 #include "jobs/own_files.h"
 
-#include <cstdio>
-
 #include "jobs/escaped_name.h"
+#include "jobs/report.h"
 
 OwnFiles::OwnFiles(const RunSettings& settings, const RunOutput& out) {
     add(platform::stream_identity(out.report), "report");
@@ -31,6 +30,6 @@ bool OwnFiles::is_own(const std::string& path) const { return find(path) != null
 
 bool OwnFiles::leave_out(const std::string& path, RunOutput& out) const {
     const OwnFile* file = find(path);
-    if (file) std::fprintf(out.status, "\nLeft out %s: it is this run's %s\n", escaped_name(path).c_str(), file->role);
+    if (file) write_status(out, "\nLeft out " + escaped_name(path) + ": it is this run's " + file->role + "\n");
     return file != nullptr;
 }

@@ -1,6 +1,5 @@
 #include "jobs/report.h"
 
-#include <cinttypes>
 #include <cstdio>
 
 #include "digest/text.h"
@@ -18,8 +17,7 @@ std::string sizes_text(const SizeChange& change) {
 }
 
 void say_size_change(RunOutput& out, const std::string& path, const SizeChange& change) {
-    std::fprintf(out.status, "\n%s: CHANGED WHILE READ: %s\n", escaped_name(path).c_str(),
-                 sizes_text(change).c_str());
+    write_status(out, segment_note(path, "CHANGED WHILE READ: " + sizes_text(change)));
 }
 
 // A SHA-2 line: "\n SHA2_256" + gap + digits; the long digests go over two
@@ -67,19 +65,24 @@ std::string segment_note(const std::string& path, const std::string& what) {
     return "\n" + shown + ": " + what + "\n";
 }
 
+void write_status(RunOutput& out, const std::string& text) { platform::write_text(out.status, text); }
+
+std::string reason_suffix(const std::string& why) { return why.empty() ? "" : " (" + why + ")"; }
+
 void report_no_match(RunOutput& out, const std::string& pattern) {
-    std::fprintf(out.status, "\nNo file matches %s\n", escaped_name(pattern).c_str());
+    write_status(out, "\nNo file matches " + escaped_name(pattern) + "\n");
 }
 
-void report_unopened_file(RunOutput& out, const std::string& path) {
+void report_unopened_file(RunOutput& out, const std::string& path, const std::string& why) {
     std::string shown = escaped_name(path);
-    std::fprintf(out.status, "\nCan't open %s\n", shown.c_str());
-    write_report(out, "\n File: " + shown + "\n Can't open this file: not hashed\n");
+    write_status(out, "\nCan't open " + shown + reason_suffix(why) + "\n");
+    write_report(out, "\n File: " + shown + "\n Can't open this file: not hashed" + reason_suffix(why) + "\n");
 }
 
-std::string read_error_note(const std::string& path, std::uint64_t offset, RunOutput& out) {
-    std::fprintf(out.status, "\nRead error in %s at byte %" PRIu64 "\n", escaped_name(path).c_str(), offset);
-    return " Read error at byte " + std::to_string(offset) + ": the digests cover only the bytes before it\n";
+std::string read_error_note(const std::string& path, std::uint64_t offset, const std::string& why, RunOutput& out) {
+    std::string at = " at byte " + std::to_string(offset) + reason_suffix(why);
+    write_status(out, "\nRead error in " + escaped_name(path) + at + "\n");
+    return " Read error" + at + ": the digests cover only the bytes before it\n";
 }
 
 std::string size_change_note(const std::string& path, const SizeChange& change, RunOutput& out) {
@@ -87,14 +90,16 @@ std::string size_change_note(const std::string& path, const SizeChange& change, 
     return " CHANGED WHILE READ: " + sizes_text(change) + "; the digests cover the bytes read\n";
 }
 
-void report_unopened_segment(RunOutput& out, const std::string& path) {
-    std::fprintf(out.status, "\nCan't open %s\n", escaped_name(path).c_str());
-    write_report(out, segment_note(path, "CAN'T OPEN"));
+void report_unopened_segment(RunOutput& out, const std::string& path, const std::string& why) {
+    write_status(out, "\nCan't open " + escaped_name(path) + reason_suffix(why) + "\n");
+    write_report(out, segment_note(path, "CAN'T OPEN" + reason_suffix(why)));
 }
 
-void report_segment_read_error(RunOutput& out, const std::string& path, std::uint64_t offset) {
-    std::fprintf(out.status, "\nRead error in %s at byte %" PRIu64 "\n", escaped_name(path).c_str(), offset);
-    write_report(out, segment_note(path, "READ ERROR at byte " + std::to_string(offset)));
+void report_segment_read_error(RunOutput& out, const std::string& path, std::uint64_t offset,
+                               const std::string& why) {
+    std::string at = " at byte " + std::to_string(offset) + reason_suffix(why);
+    write_status(out, "\nRead error in " + escaped_name(path) + at + "\n");
+    write_report(out, segment_note(path, "READ ERROR" + at));
 }
 
 void report_segment_size_change(RunOutput& out, const std::string& path, const SizeChange& change) {

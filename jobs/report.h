@@ -44,22 +44,31 @@ std::string merge_column(std::string_view name);
 // is kept in out.report_failed.
 void write_report(RunOutput& out, const std::string& text);
 
+// Writes `text` to the status stream as it is, names and all: through the
+// console's wide output where the stream is a Windows console.
+void write_status(RunOutput& out, const std::string& text);
+
 // ---- what went wrong ---------------------------------------------------------
-// Every path is written with escaped_name().
+// Every path is written with escaped_name(); `why` is the system's reason,
+// which ends every line that says an input could not be opened or read.
 
 // Merge mode's line about one segment: "\n<path>: <what>\n".
 std::string segment_note(const std::string& path, const std::string& what);
 
+// " (in use by another process)"; "" for no reason.
+std::string reason_suffix(const std::string& why);
+
 void report_no_match(RunOutput& out, const std::string& pattern);
 // Per-file mode: the input's block says it was not hashed, where its
 // digests stop, or that it changed while it was read.
-void report_unopened_file(RunOutput& out, const std::string& path);
-std::string read_error_note(const std::string& path, std::uint64_t offset, RunOutput& out);
+void report_unopened_file(RunOutput& out, const std::string& path, const std::string& why);
+std::string read_error_note(const std::string& path, std::uint64_t offset, const std::string& why, RunOutput& out);
 std::string size_change_note(const std::string& path, const SizeChange& change, RunOutput& out);
 // Merge mode: a segment that could not be opened, read whole, or that
 // changed while it was read.
-void report_unopened_segment(RunOutput& out, const std::string& path);
-void report_segment_read_error(RunOutput& out, const std::string& path, std::uint64_t offset);
+void report_unopened_segment(RunOutput& out, const std::string& path, const std::string& why);
+void report_segment_read_error(RunOutput& out, const std::string& path, std::uint64_t offset,
+                               const std::string& why);
 void report_segment_size_change(RunOutput& out, const std::string& path, const SizeChange& change);
 
 // ---- the hash log ------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "digest/algorithms.h"
@@ -25,6 +26,7 @@ struct RunSettings {
     std::int32_t verify_on = 0;      // -v named a hash log (the mode gets it, opened, apart)
     std::string pattern_path;        // full path; may hold wildcards in its last component
     std::string verify_path;         // full path of the hash log
+    std::string verify_failure;      // why the hash log could not be opened, in the system's words
     std::string recovery_name;       // exactly as typed
     std::string output_path;         // full path of the report file; "" for standard output
 };
@@ -39,6 +41,10 @@ struct RunOutput {
     // wrote before its mode began (a note that ends without a line end);
     // live progress on the cursor's row starts no further left.
     std::size_t cursor_column = 0;
+    // Whether the user interrupted the run (Ctrl+C): a mode then stops
+    // between two chunks, and its report keeps only whole lines. Unset: never.
+    std::function<bool()> interrupt_query {};
+    bool interrupted() const { return interrupt_query && interrupt_query(); }
 };
 
 // The digests the settings ask for; `segments` in merge mode.

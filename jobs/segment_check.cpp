@@ -34,7 +34,9 @@ private:
 std::string not_verified_line(const RunSettings& settings, const HashLog* refused) {
     std::string name = escaped_name(settings.verify_path);
     if (refused) return "NOT VERIFIED: verify file " + name + " " + refusal_reason(*refused) + "\n";
-    if (settings.verify_on) return "NOT VERIFIED: can't open verify file " + name + "\n";
+    if (settings.verify_on) {
+        return "NOT VERIFIED: can't open verify file " + name + reason_suffix(settings.verify_failure) + "\n";
+    }
     return "";
 }
 

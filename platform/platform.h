@@ -1,5 +1,5 @@
-// The operating system as the rest of segmatch sees it. Only platform/*.cpp
-// include system headers; everything here is plain C++.
+// The operating system as the rest of segmatch sees it. Only the files of
+// platform/ include system headers; everything here is plain C++.
 #pragma once
 
 #include <cstdint>
@@ -13,17 +13,39 @@
 
 namespace platform {
 
-// Longest path text the platform accepts, in characters (its terminator not
-// counted): MAX_PATH - 1 on Windows, PATH_MAX - 1 on POSIX.
-std::size_t max_path_chars();
+// ---- command line ------------------------------------------------------------
+
+// The words of the command line as UTF-8, the program's one encoding of
+// names: argv as it is on POSIX; on Windows the command line read again in
+// wide characters (argv holds it in the ANSI code page, which cannot spell
+// most names).
+std::vector<std::string> command_line_words(int argc, char** argv);
+
+// Whether the shell the program is run from expands wildcards itself (a
+// POSIX shell does, cmd.exe does not), so that an unquoted pattern reaches
+// the program as many names.
+bool shell_expands_wildcards();
+
+// A word that asks for the usage screen by the platform's own convention
+// ("/?" on Windows); none on POSIX, where "/?" is a path.
+bool is_help_word(const std::string& word);
 
 // ---- paths -----------------------------------------------------------------
 
 // `name` resolved against the current directory without touching the file
 // system beyond asking for the current directory: "." and ".." are resolved,
 // the file need not exist, wildcards stay in place, "" gives the current
-// directory. nullopt when the result would be longer than max_path_chars().
+// directory. There is no limit of length. A last component that ends in
+// dots or blanks keeps them (Windows would drop them), and a device path
+// (is_device_path) stays as it is. nullopt when the current directory
+// cannot be named (deleted, or deeper than the system can say).
 std::optional<std::string> full_path(const std::string& name);
+
+// Whether `path` names a disk device by its own spelling: on Windows
+// \\.\PhysicalDriveN, \\.\X:, \\?\GLOBALROOT\... and the like, which are
+// opened directly since no directory lists them. None on POSIX, where a
+// block device is a name in a directory (/dev/sdb) and is listed there.
+bool is_device_path(const std::string& path);
 
 struct PathParts {
     std::string drive;      // "C:" on Windows when present; always empty on POSIX
@@ -43,7 +65,8 @@ struct DirEntry {
 
 // Calls `visit` for every entry of the pattern's directory whose name matches
 // the pattern's last component (wildcards `*` and `?`), in the order the
-// directory returns them. `visit` returns false to stop early.
+// directory returns them. `visit` returns false to stop early. A device
+// path is its own one entry, with the device's length as its size.
 // Returns false when the listing could not be started or nothing matched.
 bool list_matches(const std::string& pattern,
                   const std::function<bool(const DirEntry&)>& visit);
@@ -88,9 +111,21 @@ bool same_path(const std::string& a, const std::string& b);
 
 // ---- input files -----------------------------------------------------------
 
+// A disk device as an InputFile reads it: its length (when the system
+// tells it), the size of its sectors, how far it has been read, and the
+// rest of a sector read whole for a smaller request.
+struct DeviceReading {
+    std::optional<std::uint64_t> length;
+    std::uint32_t sector = 512;
+    std::uint64_t position = 0;
+    std::vector<unsigned char> spare;
+    std::size_t spare_used = 0;
+};
+
 // An input opened for sequential reading. Directories open and read as empty.
 // Named pipes and character devices are refused: they have no contents of
-// their own, and may never end.
+// their own, and may never end. A disk device is read in whole sectors to
+// its length; one that gives less than that fails its last read.
 class InputFile {
 public:
     InputFile() = default;
@@ -100,34 +135,43 @@ public:
     InputFile& operator=(const InputFile&) = delete;
     ~InputFile();
 
-    // nullopt-like empty object on failure; see is_open().
+    // An object that is not open on failure, with failure() saying why.
     static InputFile open(const std::string& name);
     bool is_open() const { return handle_ != kClosed; }
     // One system read of up to `capacity` bytes. Returns the count read
-    // (0 at end of file), or -1 when the read failed.
+    // (0 at end of file), or -1 when the read failed (failure() says why).
     std::int64_t read(void* buffer, std::uint32_t capacity);
 
-    // The size of the file now, for a regular file; nullopt for anything
-    // else (a directory, a disk device), whose size says nothing of what a
-    // read gives.
-    std::optional<std::uint64_t> regular_file_size() const;
+    // The size of a regular file now, or the length of a disk device;
+    // nullopt for a directory, which reads as empty whatever its size.
+    std::optional<std::uint64_t> size() const;
+
+    // Why the open or the last read failed, in the system's few words
+    // ("in use by another process"); "" when nothing failed.
+    const std::string& failure() const { return failure_; }
 
     void close();
 
 private:
+    std::int64_t read_device(void* buffer, std::uint32_t capacity);
+    std::int64_t read_once(void* buffer, std::uint32_t capacity);
+
     static constexpr std::intptr_t kClosed = -1;
     std::intptr_t handle_ = kClosed;
     bool is_directory_ = false;
     bool is_regular_ = false;
+    std::string failure_;
+    std::optional<DeviceReading> device_;
 };
 
 // ---- text files --------------------------------------------------------------
 
-// fopen for the report ("a+") and the hash log ("rb"); a directory is
-// refused so that it cannot pass for an empty file. On Windows "a+" opens
-// for appending data only, which is what lets write_at_once() keep the
-// texts of runs appending to one report apart.
-std::FILE* open_text_file(const std::string& name, const char* mode);
+// fopen for the report ("a+"), the recovery batch ("a") and the hash log
+// ("rb"), by a name of any length; a directory is refused so that it cannot
+// pass for an empty file. On Windows "a+" opens for appending data only,
+// which is what lets write_at_once() keep the texts of runs appending to one
+// report apart. On failure `why`, when given, gets the system's reason.
+std::FILE* open_text_file(const std::string& name, const char* mode, std::string* why = nullptr);
 bool file_exists(const std::string& name);
 
 // The size of the regular file that `stream` reads; nullopt for a pipe, a
@@ -143,7 +187,21 @@ bool is_character_device(std::FILE* stream);
 // to one report never cut into each other's lines. False when it failed.
 bool write_at_once(std::FILE* stream, std::string_view text);
 
+// Writes `text` (UTF-8) to `stream` after what the stream holds: to a
+// Windows console through its wide-character output, so that every name
+// shows as it is whatever the console's code page; everywhere else as the
+// bytes they are. False when it failed.
+bool write_text(std::FILE* stream, std::string_view text);
+
+// The system's reason for a failed read, in its few words: what a read
+// fault stands for where no system call gave one.
+std::string input_output_error_text();
+
 // ---- standard streams --------------------------------------------------------
+
+// Whether standard input and standard output are both a console (POSIX:
+// terminals), so that a user is there to press a key and see the screen.
+bool interactive_console();
 
 // Opens the null device on each standard descriptor (input, output, error)
 // that is closed, so that no file the run opens later takes its place and
@@ -203,6 +261,20 @@ private:
     explicit Terminal(std::FILE* stream) : stream_(stream) {}
     std::FILE* stream_;
 };
+
+// ---- interruption ------------------------------------------------------------
+
+// From catch_interrupts() on, Ctrl+C (and SIGINT, SIGTERM on POSIX) only sets
+// a flag that interrupt_requested() reads, for the run to stop between two
+// chunks and leave its files whole. The flag is the process's one piece of
+// shared state: a signal can reach nothing else.
+void catch_interrupts();
+bool interrupt_requested();
+// Ends the process the way the platform ends an interrupted program, once
+// the run has written and closed what it must: on POSIX the signal is
+// raised again (a shell sees 130 for SIGINT), on Windows the exit code is
+// STATUS_CONTROL_C_EXIT.
+[[noreturn]] void end_as_interrupted();
 
 // ---- processors ----------------------------------------------------------------
 

@@ -1,12 +1,17 @@
 #include "stream/feeder.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "stream/pipeline.h"
 #include "platform/platform.h"
 
-StreamFeeder::StreamFeeder(DigestChoice choice, const HashingThreads& threads, ReadProgress* live)
-    : run_(choice), plan_(threads), read_buffer_(new std::uint8_t[kChunkSize]), live_(live) {
+StreamFeeder::StreamFeeder(DigestChoice choice, const HashingThreads& threads, ReadProgress* live, StopQuery stop)
+    : run_(choice),
+      plan_(threads),
+      read_buffer_(new std::uint8_t[kChunkSize]),
+      live_(live),
+      stop_(std::move(stop)) {
     if (plan_.threads == 0) plan_.threads = platform::usable_processor_count();
 }
 
@@ -55,6 +60,7 @@ bool StreamFeeder::hash_input(Input& input, WindowCuts* cuts) {
 
 bool StreamFeeder::read_to_end(Input& input, WindowCuts* cuts) {
     for (;;) {
+        if (stop_ && stop_()) return false;
         WindowCuts::Cut cut = cuts ? cuts->next_chunk(stream_bytes_) : WindowCuts::Cut{};
         // Handed over once the cuts have seen the stream reach the end of
         // the last window finished.

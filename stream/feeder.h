@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,12 +50,17 @@ public:
     virtual void windows_finished(const std::vector<std::string>& digests) = 0;
 };
 
+// Asked before every read: true when the run must stop (its user
+// interrupted it).
+using StopQuery = std::function<bool()>;
+
 // The digests of a job's streams, and the reads that feed them.
 class StreamFeeder {
 public:
     // Hashes on `threads`; `live`, when given, is told of every input and
-    // every chunk read.
-    StreamFeeder(DigestChoice choice, const HashingThreads& threads, ReadProgress* live = nullptr);
+    // every chunk read; `stop`, when given, is asked before every read.
+    StreamFeeder(DigestChoice choice, const HashingThreads& threads, ReadProgress* live = nullptr,
+                 StopQuery stop = {});
     // Waits for the engines and stops any workers: no thread outlives the job.
     ~StreamFeeder();
     StreamFeeder(const StreamFeeder&) = delete;
@@ -62,8 +68,8 @@ public:
 
     // Reads `input` to its end into the engines, its chunks cut where
     // `cuts` says. Returns false when a read failed (input.offset then tells
-    // where); the engines have the bytes before it. The progress has ended
-    // again when it returns.
+    // where) or the stop query said to stop; the engines have the bytes
+    // before it. The progress has ended again when it returns.
     bool hash_input(Input& input, WindowCuts* cuts = nullptr);
     // Feeds one chunk that stays unchanged until finish() (fill mode hands
     // the same filled buffer every time).
@@ -103,4 +109,5 @@ private:
     bool pipeline_refused_ = false;
     std::unique_ptr<EnginePipeline> pipeline_;
     ReadProgress* live_;
+    StopQuery stop_;
 };

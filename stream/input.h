@@ -25,7 +25,8 @@ struct Input {
     platform::InputFile file;
     std::string path;
     std::uint64_t offset = 0;
-    std::optional<std::uint64_t> size_at_open;  // regular files only
+    std::optional<std::uint64_t> size_at_open;  // regular files and disk devices
+    std::string failure;  // why the open or the last read failed, in the system's words
     std::function<bool(const std::string& path, std::uint64_t offset)> fail_read;  // from the InputFaults
     bool is_open() const { return file.is_open(); }
 };

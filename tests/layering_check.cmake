@@ -8,7 +8,7 @@ set(rules
   "digest|cli/;jobs/;stream/;verify/;platform/"
   "platform|cli/;jobs/;stream/;verify/;digest/")
 # Only platform/ knows the operating system.
-set(os_headers "windows.h;unistd.h;fcntl.h;dirent.h;sys/stat.h;sched.h;io.h")
+set(os_headers "windows.h;unistd.h;fcntl.h;dirent.h;sys/stat.h;sched.h;io.h;shellapi.h;winioctl.h;sys/ioctl.h;linux/fs.h;pthread.h")
 
 set(failures "")
 foreach(rule IN LISTS rules)

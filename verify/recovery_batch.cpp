@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/platform.h"
+
 namespace {
 
 // The segment number names the output file: at least three digits.
@@ -31,7 +33,7 @@ bool append_recovery_command(const std::string& batch_name, std::int64_t segment
                              std::int64_t begin, std::int64_t end) {
     // Text mode, so that the line ends as the platform's batch files expect;
     // closed at once, so every line written so far is complete on disk.
-    std::FILE* batch = std::fopen(batch_name.c_str(), "a");
+    std::FILE* batch = platform::open_text_file(batch_name, "a");
     if (!batch) return false;
     bool written = std::fputs(recovery_command(segment, begin, end).c_str(), batch) >= 0;
     bool closed = std::fclose(batch) == 0;

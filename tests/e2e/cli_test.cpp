@@ -116,7 +116,9 @@ TEST(RefusedOptions, MessageAndStatusOne) {
         {{"-o", "adir"}, "",
          "segmatch: the report file " + shown_path(dir + "/adir") + " is a directory, not a regular file: nothing "
          "written\n"},
-        {{"-o", "nodir/out.txt"}, "", "\nCan't open report file " + shown_path(dir + "/nodir/out.txt") + "\n"},
+        {{"-o", "nodir/out.txt"}, "",
+         "\nCan't open report file " + shown_path(dir + "/nodir/out.txt") + " (" +
+             (testing_windows_build() ? "path not found" : "no such file or directory") + ")\n"},
     };
     for (const auto& c : cases) {
         RunResult run = run_segmatch(c.args, in_dir(dir));
@@ -126,17 +128,17 @@ TEST(RefusedOptions, MessageAndStatusOne) {
     }
 }
 
-TEST(RefusedOptions, PathLongerThanThePlatformAllows) {
-    RunResult run = run_segmatch({"-f", std::string(5000, 'a')});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("path too long"), std::string::npos);
-    EXPECT_EQ(run.out, "");
-}
-
 // Words the parser never reads (a wildcard the shell expanded, or a file
 // name before the options) are named once on the status stream; the run is
-// otherwise exactly what the words it read ask for.
-TEST(IgnoredWords, FirstOneIsNamedWithAHintToQuote) {
+// otherwise exactly what the words it read ask for. Where the shell expands
+// wildcards (POSIX) the line asks for a quoted pattern; cmd.exe hands a
+// pattern on as it is, and quotes there would only join the name.
+std::string ignored_line(const std::string& where, const std::string& pattern) {
+    if (testing_windows_build()) return where + "\n";
+    return where + ": quote a wildcard pattern ('" + pattern + "') so that the shell does not expand it\n";
+}
+
+TEST(IgnoredWords, FirstOneIsNamedWithAHintToQuoteWhereTheShellExpands) {
     std::string dir = make_temp_dir();
     for (const char* name : {"image.001", "image.002", "image.003"}) write_text(dir + "/" + name, name);
     const std::string fill_status = "\n             0 bytes of char 0: \n";
@@ -146,14 +148,10 @@ TEST(IgnoredWords, FirstOneIsNamedWithAHintToQuote) {
         int status;  // the merge of image.001 alone warns of the segments beside it
     } cases[] = {
         {{"-m", "image.001", "image.002", "image.003", "-v", "hashes.txt", "-r", "rb.bat"},
-         "ignored from image.002 on: quote a wildcard pattern ('image.*') so that the shell does not expand it\n", 2},
-        {{"image.001", "-256"},
-         "ignored before the first option: image.001: quote a wildcard pattern ('image.*') so that the shell "
-         "does not expand it\n", 0},
-        {{"image.001", "image.002"},
-         "ignored from image.001 on: quote a wildcard pattern ('image.*') so that the shell does not expand it\n", 0},
-        {{"-C", "notes"}, "ignored from notes on: quote a wildcard pattern ('notes*') so that the shell does not "
-                          "expand it\n", 0},
+         ignored_line("ignored from image.002 on", "image.*"), 2},
+        {{"image.001", "-256"}, ignored_line("ignored before the first option: image.001", "image.*"), 0},
+        {{"image.001", "image.002"}, ignored_line("ignored from image.001 on", "image.*"), 0},
+        {{"-C", "notes"}, ignored_line("ignored from notes on", "notes*"), 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);

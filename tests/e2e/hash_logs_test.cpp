@@ -470,7 +470,8 @@ TEST_F(HashLogRuns, UnopenedSegmentLeavesTheTotalsUnchecked) {
     auto stream = reference_digests_of_ranges(dir_ + "/whole.bin", {"md5", "sha1"}, {{0, 2 * k2M}});
     std::string path = dir_ + "/image.002";
     EXPECT_EQ(result.out, "\nHash log: dcfldd, 3 windows, md5 sha1\n" + segment_line("image.000", md5_of(segments_[0].data)) +
-                              segment_line("image.001", md5_of(segments_[1].data)) + "\n" + path + ": CAN'T OPEN\n" +
+                              segment_line("image.001", md5_of(segments_[1].data)) + "\n" + path +
+                              ": CAN'T OPEN (it is a named pipe)\n" +
                               "\nPAST THE END: 1 window of the hash log, bytes 4194304 - 5244416, lies past the 4194304 "
                               "bytes read\n" +
                               "\nINCOMPLETE: the final digests cover only the segments before " + path + "\n" +

@@ -1,5 +1,5 @@
-// Input a careless or hostile user can give: paths at and past the
-// platform's limit, a wildcard in the directory part, ten thousand
+// Input a careless or hostile user can give: paths past the system's
+// limit, a wildcard in the directory part, ten thousand
 // segments, hash logs of binary bytes, of one megabyte-long line or of
 // nothing, and counts far outside their ranges. None of it may crash the
 // program, spoil a report or end with a status that claims success for
@@ -20,9 +20,9 @@ namespace {
 
 using namespace merge_expected;
 
-// ---- paths at the limit ----------------------------------------------------------
+// ---- paths past the system's limit -------------------------------------------------
 
-constexpr std::size_t kLimit = 4095;  // PATH_MAX - 1 on Linux
+constexpr std::size_t kPathMax = 4096;  // PATH_MAX on Linux: the longest path one system call takes
 
 // A directory whose path is exactly `length` characters, made of components
 // of at most 200 characters (file names may not pass 255).
@@ -39,85 +39,53 @@ std::string directory_of_length(std::size_t length) {
     return dir;
 }
 
-std::string too_long_message(const std::string& value) {
-    return "\npath too long (at most " + std::to_string(kLimit) + " characters): " + value + "\n";
+// Runs `step` with `dir` as the working directory: a path past the limit
+// can only be made, and read back, relative to a directory within it.
+template <typename Step>
+void inside(const std::string& dir, Step step) {
+    char here[kPathMax];
+    if (!getcwd(here, sizeof here) || chdir(dir.c_str()) != 0) throw std::runtime_error("chdir failed");
+    step();
+    if (chdir(here) != 0) throw std::runtime_error("chdir back failed");
 }
 
-TEST(PathLimit, FullPathAtTheLimitIsHashedAndOneCharacterMoreIsRefused) {
-    if (testing_windows_build()) GTEST_SKIP() << "the limit there is MAX_PATH";
-    std::string dir = directory_of_length(kLimit - 7);
-    std::string path = dir + "/f.bin";
-    ASSERT_EQ(path.size(), kLimit - 1);
-    write_file(path, pattern_bytes(3000, 1));
-    std::string at_limit = path + "x";  // 4095 characters
-    write_file(at_limit, pattern_bytes(3000, 2));
-    ReferenceDigests d = reference_digests_of_file(at_limit);
+// Every file a run names, each past the limit: the program reaches them a
+// directory at a time. The working directory itself stays within it, or no
+// relative name could be resolved.
+TEST(PathLimit, PathsPastTheSystemsLimitAreReachedAPieceAtATime) {
+    if (testing_windows_build()) GTEST_SKIP() << "Windows' own limit is tested with the Unicode names";
+    std::string dir = directory_of_length(kPathMax - 100);
+    const std::string sub = "s" + std::string(199, 'x');  // the files are 4,2xx characters deep
+    std::string deep = dir + "/" + sub;
+    std::vector<Segment> segments = {{"i.001", pattern_bytes(3000, 1)}, {"i.002", pattern_bytes(700, 2)}};
+    segments[1].mark = Mark::kMismatch;
+    std::vector<std::uint8_t> single = pattern_bytes(5000, 3);
+    inside(dir, [&] {
+        ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+        for (const Segment& segment : segments) write_file(sub + "/" + segment.name, segment.data);
+        write_file(sub + "/f.bin", single);
+        write_text(sub + "/log.txt", "1 0 | 5 | " + md5_of(segments[0].data) + "\n2 6 | 7 | 00\n");
+    });
+    ASSERT_GT(deep.size() + std::string("/f.bin").size(), kPathMax);
+    RunOptions in_dir;
+    in_dir.cwd = dir;
 
-    RunResult run = run_segmatch({"-f", at_limit});
-    EXPECT_EQ(run.out, file_block(at_limit, d, {}));
+    RunResult run = run_segmatch({"-f", sub + "/f.bin"}, in_dir);
+    EXPECT_EQ(run.out, file_block(deep + "/f.bin", reference_digests_of(single), {}));
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 0);
 
-    // The same name relative to its directory resolves to the same full path.
-    RunOptions in_dir;
-    in_dir.cwd = dir;
-    run = run_segmatch({"f.binx"}, in_dir);
-    EXPECT_EQ(run.out, file_block(at_limit, d, {}));
+    run = run_segmatch({"-m", sub + "/i.*", "-v", sub + "/log.txt", "-r", sub + "/recover.bat", "-o",
+                        sub + "/report.txt"},
+                       in_dir);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(mask_clock(run.err),
+              expected_status(segments) + "Verified: 1 of 2 segments match the hash log, 1 MISMATCH\n");
     EXPECT_EQ(run.status, 0);
-
-    for (const std::string& word : {std::string("f.binxy"), at_limit + "y"}) {
-        for (const char* option : {"-f", "-m", "-o", "-O", "-v", "-V"}) {
-            SCOPED_TRACE(std::string(option) + " " + std::to_string(word.size()));
-            run = run_segmatch({option, word}, in_dir);
-            EXPECT_EQ(run.err, too_long_message(word));
-            EXPECT_EQ(run.out, "");
-            EXPECT_EQ(run.status, 1);
-        }
-    }
-}
-
-// The batch name is used as typed, so its own length is what counts.
-TEST(PathLimit, RecoveryBatchNameAtTheLimitIsTakenAndOneMoreIsRefused) {
-    if (testing_windows_build()) GTEST_SKIP() << "the limit there is MAX_PATH";
-    std::string dir = directory_of_length(kLimit - 12);
-    std::string batch = dir + "/recover.bat";  // 4095 characters
-    ASSERT_EQ(batch.size(), kLimit);
-    write_file(dir + "/s.001", pattern_bytes(10, 3));
-    write_text(dir + "/log.txt", "1 5 | 9 | 00\n");
-    RunOptions in_dir;
-    in_dir.cwd = dir;
-    RunResult run = run_segmatch({"-m", "s.*", "-v", "log.txt", "-r", batch}, in_dir);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(read_text(batch), "sectgrab -i  XX  -o recover.001  -b 5  -e 10\n");
-
-    run = run_segmatch({"-m", "s.*", "-r", batch + "x"}, in_dir);
-    EXPECT_EQ(run.err, too_long_message(batch + "x"));
-    EXPECT_EQ(run.status, 1);
-}
-
-// A merge pattern within the limit can still build segment paths past it
-// (the listed extension is longer than the pattern's): they cannot be
-// opened, and the run says so.
-TEST(PathLimit, MergeSegmentPathPastTheLimitIsReportedAsUnopened) {
-    if (testing_windows_build()) GTEST_SKIP() << "the limit there is MAX_PATH";
-    std::string dir = directory_of_length(kLimit - 6);
-    std::string pattern = dir + "/i.*";  // 4093 characters; i.001 makes 4095, i.0001 4096
-    write_file(dir + "/i.001", pattern_bytes(100, 4));
-    // Past the limit the file can only be made from inside its directory.
-    char here[4096];
-    ASSERT_NE(getcwd(here, sizeof here), nullptr);
-    ASSERT_EQ(chdir(dir.c_str()), 0);
-    write_file("i.0001", pattern_bytes(100, 5));
-    ASSERT_EQ(chdir(here), 0);
-    RunResult run = run_segmatch({"-m", pattern});
-    std::string unopened = dir + "/i.0001";
-    std::string order =
-        "\nWARNING: " + unopened + " before " + dir + "/i.001: extensions of different widths taken in text order\n";
-    EXPECT_EQ(run.out, "\n" + unopened + ": CAN'T OPEN\n" + order +
-                           "\nINCOMPLETE: the final digests cover only the segments before " + unopened + "\n" +
-                           final_block(reference_digests_of({}), {}));
-    EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("\nCan't open " + unopened + "\n"), std::string::npos) << run.err;
+    inside(dir, [&] {
+        EXPECT_EQ(read_text(sub + "/report.txt"), expected_report(segments, deep, "i", {}));
+        EXPECT_EQ(read_text(sub + "/recover.bat"), "sectgrab -i  XX  -o recover.002  -b 6  -e 8\n");
+    });
 }
 
 // ---- a wildcard in the directory part ----------------------------------------------
@@ -146,15 +114,15 @@ TEST(NamedPipes, AreRefusedNotWaitedFor) {
     std::string dir = make_temp_dir();
     ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0644), 0);
     RunResult run = run_segmatch({"-f", dir + "/pipe"});
-    EXPECT_EQ(run.out, "\n File: " + dir + "/pipe\n Can't open this file: not hashed\n");
-    EXPECT_EQ(run.err, "\nCan't open " + dir + "/pipe\n");
+    EXPECT_EQ(run.out, "\n File: " + dir + "/pipe\n Can't open this file: not hashed (it is a named pipe)\n");
+    EXPECT_EQ(run.err, "\nCan't open " + dir + "/pipe (it is a named pipe)\n");
     EXPECT_EQ(run.status, 2);
 
     std::vector<std::uint8_t> first = pattern_bytes(500, 7);
     write_file(dir + "/seg.001", first);
     ASSERT_EQ(mkfifo((dir + "/seg.002").c_str(), 0644), 0);
     run = run_segmatch({"-m", dir + "/seg.*"});
-    EXPECT_EQ(run.out, segment_line("seg.001", md5_of(first)) + "\n" + dir + "/seg.002: CAN'T OPEN\n" +
+    EXPECT_EQ(run.out, segment_line("seg.001", md5_of(first)) + "\n" + dir + "/seg.002: CAN'T OPEN (it is a named pipe)\n" +
                            "\nINCOMPLETE: the final digests cover only the segments before " + dir + "/seg.002\n" +
                            final_block(reference_digests_of(first), {}));
     EXPECT_EQ(run.status, 2);

@@ -268,10 +268,14 @@ TEST_F(MergeVerify, MissingHashLogIsAnnouncedAndTheRunSaysItWasNotVerified) {
     RunResult run = run_segmatch(merge_args("case.*", {}, {"-v", "absent.log"}), options);
     std::string report = expected_report(segments, dir, "case", {});
     std::size_t final_block = report.find("FINAL MD5");
-    report.insert(final_block, "\nNOT VERIFIED: can't open verify file " + shown_path(dir + "/absent.log") + "\n");
+    // The message on standard output is the usage screen's own, word for
+    // word; the system's reason follows on the status stream.
+    std::string not_verified =
+        "NOT VERIFIED: can't open verify file " + shown_path(dir + "/absent.log") + " (" + not_found_reason() + ")\n";
+    report.insert(final_block, "\n" + not_verified);
     EXPECT_EQ(run.out, text_stream("\nCan't open verify file " + shown_path(dir + "/absent.log") + report));
-    EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments) + "NOT VERIFIED: can't open verify file " +
-                                               shown_path(dir + "/absent.log") + "\n"));
+    EXPECT_EQ(mask_clock(run.err),
+              text_stream("\n(" + not_found_reason() + ")\n" + expected_status(segments) + not_verified));
     EXPECT_EQ(run.status, 2);
 }
 

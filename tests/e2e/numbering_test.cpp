@@ -155,8 +155,10 @@ TEST_F(Verdict, MismatchesAndSegmentsPastTheLogAreCounted) {
 // A log that could not be read verifies nothing, and the verdict says so.
 TEST_F(Verdict, NothingVerifiedWithoutALog) {
     RunResult run = run_segmatch({"-m", "image.*", "-v", "absent.txt"}, in_dir);
-    std::string not_verified = "NOT VERIFIED: can't open verify file " + shown_path(dir + "/absent.txt") + "\n";
-    EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments) + not_verified));
+    std::string not_verified =
+        "NOT VERIFIED: can't open verify file " + shown_path(dir + "/absent.txt") + " (" + not_found_reason() + ")\n";
+    EXPECT_EQ(mask_clock(run.err),
+              text_stream("\n(" + not_found_reason() + ")\n" + expected_status(segments) + not_verified));
     std::string report = expected_report(segments, dir, "image", {});
     report.insert(report.find("FINAL MD5"), "\n" + not_verified);
     EXPECT_EQ(run.out, text_stream("\nCan't open verify file " + shown_path(dir + "/absent.txt") + report));

@@ -106,11 +106,12 @@ TEST(ClosedStandardStreams, ReportFileTakesNothingMeantForThem) {
     no_output.closed_descriptors = {1};
     run = run_segmatch({"-o", "second.txt", "-v", "absent.log", "-m", "image.*"}, no_output);
     std::string report = expected_report(segments, dir, "image", {});
-    report.insert(report.find("FINAL MD5"),
-                  "\nNOT VERIFIED: can't open verify file " + shown_path(dir + "/absent.log") + "\n");
+    std::string not_verified =
+        "NOT VERIFIED: can't open verify file " + shown_path(dir + "/absent.log") + " (" + not_found_reason() + ")\n";
+    report.insert(report.find("FINAL MD5"), "\n" + not_verified);
     EXPECT_EQ(read_text(dir + "/second.txt"), text_stream(report));
-    EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments) + "NOT VERIFIED: can't open verify file " +
-                                               shown_path(dir + "/absent.log") + "\n"));
+    EXPECT_EQ(mask_clock(run.err),
+              text_stream("\n(" + not_found_reason() + ")\n" + expected_status(segments) + not_verified));
     EXPECT_EQ(run.status, 2);
 }
 
@@ -123,12 +124,12 @@ TEST(CharacterDevices, AsInputsAreRefused) {
         GTEST_SKIP() << "no listable character devices";
     }
     RunResult run = run_segmatch({"-f", "/dev/zero"});
-    EXPECT_EQ(run.out, "\n File: /dev/zero\n Can't open this file: not hashed\n");
-    EXPECT_EQ(run.err, "\nCan't open /dev/zero\n");
+    EXPECT_EQ(run.out, "\n File: /dev/zero\n Can't open this file: not hashed (it is a character device)\n");
+    EXPECT_EQ(run.err, "\nCan't open /dev/zero (it is a character device)\n");
     EXPECT_EQ(run.status, 2);
 
     run = run_segmatch({"-m", "/dev/zero"});
-    EXPECT_EQ(run.out, "\n/dev/zero: CAN'T OPEN\n\nINCOMPLETE: the final digests cover only the segments before "
+    EXPECT_EQ(run.out, "\n/dev/zero: CAN'T OPEN (it is a character device)\n\nINCOMPLETE: the final digests cover only the segments before "
                        "/dev/zero\n" + final_block(reference_digests_of({}), {}));
     EXPECT_EQ(run.status, 2);
 }

@@ -1,6 +1,7 @@
 // The program in a real terminal (tmux), as a person at the keyboard sees it.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -40,6 +41,93 @@ TEST_F(Terminal, UsageScreenClearKeepsTheHistory) {
     std::string history = pane.history();
     EXPECT_NE(history.find("\n1001\n1002\n"), std::string::npos) << history;
     EXPECT_NE(history.find("segmatch: unknown option -x\n"), std::string::npos) << history;
+}
+
+// ---- the console, either build -------------------------------------------------
+// The Windows build runs under Wine in the same terminal, which Wine makes
+// its console.
+
+class Console : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!TerminalPane::available()) GTEST_SKIP() << "tmux is not installed";
+        dir_ = make_temp_dir();
+    }
+
+    // The shell's command that runs the program under test in `dir_`.
+    std::string command(const std::string& arguments) const {
+        std::string run = program() + " " + arguments;
+        if (testing_windows_build()) {
+            const char* prefix = std::getenv("WINEPREFIX");
+            const char* wine = std::getenv("SEGMATCH_WINE");
+            run = "WINEPREFIX=" + std::string(prefix ? prefix : "") + " WINEDEBUG=-all LC_ALL=C.UTF-8 " +
+                  std::string(wine ? wine : "wine") + " " + run;
+        }
+        return "cd " + dir_ + " && " + run;
+    }
+
+    std::string dir_;
+};
+
+// Output to a file is not a user at the screen: the usage screen comes
+// whole, at once, without a key pressed or the console cleared.
+TEST_F(Console, UsageWithItsOutputRedirectedEndsAtOnce) {
+    TerminalPane pane(100, 30);
+    std::vector<std::string> words = {"-h"};
+    if (testing_windows_build()) words.push_back("/?");
+    for (const std::string& word : words) {
+        SCOPED_TRACE(word);
+        pane.run(command(word + " > help.txt") + "; echo ended $?");
+        std::string screen = pane.wait_for_prompt(std::chrono::seconds(60));
+        EXPECT_NE(screen.find("ended 0"), std::string::npos) << screen;
+        std::string help = read_text(dir_ + "/help.txt");
+        EXPECT_NE(help.find("hit return to continue"), std::string::npos);
+        EXPECT_NE(help.find("Will compare linux dcfldd hashlog outputs"), std::string::npos);
+        EXPECT_EQ(help.find_first_of("\f\x1b"), std::string::npos) << "no clearing in the file";
+    }
+}
+
+// At the console, /? is Windows' own way to ask for the usage screen, which
+// waits there for a key between its pages.
+TEST_F(Console, HelpWordOfWindowsWaitsForAKeyAtTheConsole) {
+    if (!testing_windows_build()) GTEST_SKIP() << "/? is a path on POSIX";
+    TerminalPane pane(100, 30);
+    pane.run(command("/?"));
+    pane.wait_for([](const std::string& screen) { return screen.find("hit return to continue") != std::string::npos; });
+    pane.press("Enter");
+    std::string screen = pane.wait_for_prompt();
+    EXPECT_NE(screen.find("Will compare linux dcfldd hashlog outputs"), std::string::npos) << screen;
+}
+
+// Names show as they are, whatever the console's code page: the Windows
+// build writes them through the console's wide output.
+TEST_F(Console, NamesShowAsTheyAre) {
+    for (const char* name : {"Дело.dd", "证据.dd"}) write_text(dir_ + "/" + name, name);
+    TerminalPane pane(100, 30);
+    pane.run(command("-f '*.dd'"));
+    std::string screen = pane.wait_for_prompt();
+    EXPECT_NE(screen.find("Дело.dd\n MD5        "), std::string::npos) << screen;
+    EXPECT_NE(screen.find("证据.dd\n MD5        "), std::string::npos) << screen;
+}
+
+// Ctrl+C while the live line shows: the line is taken off the screen, the
+// report says the run was cut short, and the shell sees an interrupted
+// program (130 for SIGINT; STATUS_CONTROL_C_EXIT's low byte under Wine).
+TEST_F(Console, CtrlCTakesTheLiveLineOffAndEndsTheRunAsInterrupted) {
+    write_text(dir_ + "/disk.dd", "");
+    std::filesystem::resize_file(dir_ + "/disk.dd", std::uint64_t{64} << 30);
+    TerminalPane pane(100, 30);
+    pane.run(command("-o report.txt -f disk.dd"));
+    pane.wait_for([](const std::string& screen) { return screen.find("MB/s") != std::string::npos; });
+    pane.press("C-c");
+    std::string screen = pane.wait_for_prompt();
+    EXPECT_EQ(screen.find("MB/s"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("\nINTERRUPTED: the run was stopped before its end\n"), std::string::npos) << screen;
+    pane.run("echo status $?");
+    screen = pane.wait_for_prompt();
+    EXPECT_NE(screen.find("status " + std::to_string(interrupted_status(SIGINT))), std::string::npos) << screen;
+    EXPECT_EQ(read_text(dir_ + "/report.txt"),
+              text_stream("\nINTERRUPTED: the run was stopped before its end\n"));
 }
 
 // ---- live progress ------------------------------------------------------------

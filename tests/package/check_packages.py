@@ -148,13 +148,16 @@ def zip_contents(package, source, version):
     with zipfile.ZipFile(package) as archive:
         expect_equal("files", sorted(archive.namelist()),
                      [folder + name for name in ("LICENSE", "README.md", "segmatch.exe", "segmatch.txt")])
+        # The text files in Windows' line ends, for Notepad and the type command.
         for name in ("README.md", "LICENSE"):
-            expect(f"{name} is not the source tree's", archive.read(folder + name) == read(os.path.join(source, name)))
+            expect(f"{name} is not the source tree's in CR LF lines",
+                   archive.read(folder + name) == read(os.path.join(source, name)).replace(b"\n", b"\r\n"))
         expect("segmatch.exe is not a Windows program", archive.read(folder + "segmatch.exe")[:2] == b"MZ")
         manual = archive.read(folder + "segmatch.txt")
-    # Plain text for any editor: no overstriking, no terminal escapes, ASCII only.
-    expect("the text manual holds bytes beyond plain ASCII text",
-           re.fullmatch(rb"[\x20-\x7e\n]*", manual))
+    # Plain text for any editor: no overstriking, no terminal escapes, ASCII
+    # only, every line ended by CR LF.
+    expect("the text manual holds bytes beyond plain ASCII text in CR LF lines",
+           re.fullmatch(rb"([\x20-\x7e]*\r\n)*", manual))
     lines = manual.decode().splitlines()
     expect(f"the text manual does not begin with its title: {lines[0]!r}", lines[0].startswith("SEGMATCH(1)"))
     headings = re.findall(r"^\.SH (.+)$", read(os.path.join(source, "segmatch.1")).decode(), re.M)

@@ -162,10 +162,10 @@ TEST_F(JobsOnThreads, PerFileStressWithAFileThatCannotBeOpenedAndOneCutShort) {
     // The digests of the file cut short cover its first six chunks.
     ReferenceDigests cut = reference_digests_of({big.begin(), big.begin() + 6 * kChunk});
     std::string expected = "\n File: " + dir + "/f60.bin\n Read error at byte " + std::to_string(6 * kChunk) +
-                           ": the digests cover only the bytes before it\n\n CRC:       " + cut.crc32 +
+                           " (input/output error): the digests cover only the bytes before it\n\n CRC:       " + cut.crc32 +
                            "\n MD5        " + cut.md5 + "\n SHA        " + cut.sha1 + "\n SHA2_256   " + cut.sha256;
     EXPECT_NE(plain.report.find(expected), std::string::npos) << plain.report;
-    EXPECT_NE(plain.report.find("\n File: " + dir + "/f07.bin\n Can't open this file: not hashed\n"), std::string::npos);
+    EXPECT_NE(plain.report.find("\n File: " + dir + "/f07.bin\n Can't open this file: not hashed (input/output error)\n"), std::string::npos);
 }
 
 std::string segment_line(const std::string& name, const std::string& md5) {

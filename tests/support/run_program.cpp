@@ -1,6 +1,7 @@
 #include "tests/support/run_program.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -165,6 +166,22 @@ RunResult run_segmatch(const std::vector<std::string>& args, const RunOptions& o
     return finish_segmatch(start_segmatch(args, options));
 }
 
+RunResult run_segmatch_interrupted(const std::vector<std::string>& args, const RunOptions& options,
+                                   const std::function<bool(int pid)>& ready, int signal_number) {
+    StartedRun started = start_segmatch(args, options);
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!ready(started.child) && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(started.child, signal_number);
+    return finish_segmatch(started);
+}
+
+int interrupted_status(int signal_number) {
+    constexpr unsigned kStatusControlCExit = 0xC000013A;
+    return testing_windows_build() ? static_cast<int>(kStatusControlCExit & 0xFF) : 128 + signal_number;
+}
+
 std::vector<RunResult> run_segmatch_together(const std::vector<std::vector<std::string>>& runs,
                                              const RunOptions& options) {
     // Every child is forked before any thread starts; each thread then only
@@ -187,6 +204,10 @@ std::string shown_path(const std::string& posix_path) {
         if (c == '/') c = '\\';
     }
     return path;
+}
+
+std::string not_found_reason() {
+    return testing_windows_build() ? "file not found" : "no such file or directory";
 }
 
 std::string text_stream(const std::string& text) {

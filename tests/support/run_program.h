@@ -4,6 +4,7 @@
 // difference between the two lives here.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,11 +34,27 @@ RunResult run_segmatch(const std::vector<std::string>& args, const RunOptions& o
 std::vector<RunResult> run_segmatch_together(const std::vector<std::vector<std::string>>& runs,
                                              const RunOptions& options = {});
 
+// Starts the program, waits until `ready` holds for its process id (asked
+// every few milliseconds, for a minute at most), sends it `signal_number`
+// and waits for its end: a user pressing Ctrl+C (SIGINT) in the middle of
+// a run.
+RunResult run_segmatch_interrupted(const std::vector<std::string>& args, const RunOptions& options,
+                                   const std::function<bool(int pid)>& ready, int signal_number);
+
+// The status a shell sees for a run that `signal_number` interrupted: the
+// signal's own (128 + its number) from the POSIX build; the low byte of
+// STATUS_CONTROL_C_EXIT from the Windows build, as Wine hands it on.
+int interrupted_status(int signal_number);
+
 // True when the program under test is the Windows build.
 bool testing_windows_build();
 
 // A path as the program under test prints it (Z:\... under Wine).
 std::string shown_path(const std::string& posix_path);
+
+// The system's reason for a name that is not there, as the program under
+// test words it: "no such file or directory", or Windows' "file not found".
+std::string not_found_reason();
 
 // Text as the program under test writes it to a text stream (CR LF on Windows).
 std::string text_stream(const std::string& text);

@@ -73,6 +73,8 @@ void TerminalPane::run(const std::string& command) {
 
 void TerminalPane::type(const std::string& keys) { tmux("send-keys -l " + quoted(keys)); }
 
+void TerminalPane::press(const std::string& key) { tmux("send-keys " + key); }
+
 std::string TerminalPane::screen() const { return tmux("capture-pane -p"); }
 
 std::string TerminalPane::history() const { return tmux("capture-pane -p -S -"); }

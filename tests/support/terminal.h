@@ -24,6 +24,8 @@ public:
     std::string wait_for_end(std::chrono::milliseconds limit = std::chrono::seconds(60)) const;
     // Types `keys` as they are (no Enter).
     void type(const std::string& keys);
+    // Presses one key by its tmux name ("C-c", "Enter").
+    void press(const std::string& key);
 
     // The visible screen, one line per row, trailing blanks dropped.
     std::string screen() const;

@@ -67,7 +67,9 @@ TEST_F(MergeReadErrors, FirstMiddleAndLastChunkOfTheirSegments) {
         std::vector<std::uint8_t> stream;
         for (int i = 0; i < 3; ++i) {
             std::vector<std::uint8_t> read = i == c.segment ? head(segments[i], c.offset) : segments[i];
-            if (i == c.segment) expected += "\n" + failing + ": READ ERROR at byte " + std::to_string(c.offset) + "\n";
+            if (i == c.segment) {
+                expected += "\n" + failing + ": READ ERROR at byte " + std::to_string(c.offset) + " (input/output error)\n";
+            }
             expected += md5_line(names[i], read);
             stream.insert(stream.end(), read.begin(), read.end());
         }
@@ -82,7 +84,9 @@ TEST_F(MergeReadErrors, FirstMiddleAndLastChunkOfTheirSegments) {
         for (int i = 0; i < 3; ++i) {
             table += "\n File:         " + names[i] + std::string(14 - sizes[i].size() + 2, ' ') + sizes[i] +
                      kMaskedStart;
-            if (i == c.segment) table += "\nRead error in " + failing + " at byte " + std::to_string(c.offset) + "\n";
+            if (i == c.segment) {
+                table += "\nRead error in " + failing + " at byte " + std::to_string(c.offset) + " (input/output error)\n";
+            }
             table += kMaskedElapsed + marks[i];
         }
         EXPECT_EQ(mask_clock(contents(status)), table + "\b\b                 \n\n");
@@ -121,8 +125,8 @@ TEST_F(VanishingInputs, PerFileReportsEveryMatchDeletedAfterTheListing) {
                                   first.sha1 + "\n";
     std::string expected_status;
     for (std::size_t i = 1; i < opened.size(); ++i) {
-        expected_report += "\n File: " + opened[i] + "\n Can't open this file: not hashed\n";
-        expected_status += "\nCan't open " + opened[i] + "\n";
+        expected_report += "\n File: " + opened[i] + "\n Can't open this file: not hashed (no such file or directory)\n";
+        expected_status += "\nCan't open " + opened[i] + " (no such file or directory)\n";
     }
     EXPECT_EQ(contents(report), expected_report);
     EXPECT_EQ(contents(status), expected_status);
@@ -141,7 +145,7 @@ TEST_F(VanishingInputs, MergeStopsAtASegmentDeletedAfterTheListing) {
     settings.pattern_path = dir + "/img.*";
     EXPECT_EQ(merge_segments(settings, out, nullptr, setup), kExitIncomplete);
 
-    EXPECT_EQ(contents(report), md5_line("img.001", one) + "\n" + doomed + ": CAN'T OPEN\n" +
+    EXPECT_EQ(contents(report), md5_line("img.001", one) + "\n" + doomed + ": CAN'T OPEN (no such file or directory)\n" +
                                     "\nINCOMPLETE: the final digests cover only the segments before " + doomed +
                                     "\n" + final_lines(one));
     // The segment is gone before its size is looked up: it shows 0.
@@ -149,7 +153,7 @@ TEST_F(VanishingInputs, MergeStopsAtASegmentDeletedAfterTheListing) {
               "\n   There are 3 files to process\n"
               "\n            File Name:       Size:        Process time\n"
               "\n File:         img.001             700" + kMaskedStart + kMaskedElapsed + "   2 files remain"
-              "\n File:         img.002               0\nCan't open " + doomed + "\n"
+              "\n File:         img.002               0\nCan't open " + doomed + " (no such file or directory)\n"
               "\b\b                 \n\n");
 }
 

@@ -30,13 +30,13 @@ TEST_F(JobFaults, PerFileGoesOnPastAMatchThatCannotBeOpened) {
     settings.pattern_path = dir + "/*.bin";
     EXPECT_EQ(hash_matching_files(settings, out, setup), kExitIncomplete);
 
-    std::string unopened = "\n File: " + dir + "/b.bin\n Can't open this file: not hashed\n";
+    std::string unopened = "\n File: " + dir + "/b.bin\n Can't open this file: not hashed (input/output error)\n";
     std::string text = report_text();
     EXPECT_EQ(text.size(), file_block(dir + "/a.bin", a).size() * 2 + unopened.size());
     EXPECT_NE(text.find(file_block(dir + "/a.bin", a)), std::string::npos);
     EXPECT_NE(text.find(unopened), std::string::npos);
     EXPECT_NE(text.find(file_block(dir + "/c.bin", c)), std::string::npos);
-    EXPECT_EQ(status_text(), "\nCan't open " + dir + "/b.bin\n");
+    EXPECT_EQ(status_text(), "\nCan't open " + dir + "/b.bin (input/output error)\n");
 }
 
 TEST_F(JobFaults, PerFileMarksDigestsOfAPartialRead) {
@@ -52,9 +52,9 @@ TEST_F(JobFaults, PerFileMarksDigestsOfAPartialRead) {
         ReferenceDigests d = reference_digests_of(read);
         std::string at = std::to_string(offset);
         EXPECT_EQ(report_text(), "\n File: " + dir + "/big.bin\n Read error at byte " + at +
-                                     ": the digests cover only the bytes before it\n MD5        " + d.md5 +
+                                     " (input/output error): the digests cover only the bytes before it\n MD5        " + d.md5 +
                                      "\n SHA        " + d.sha1 + "\n");
-        EXPECT_EQ(status_text(), "\nRead error in " + dir + "/big.bin at byte " + at + "\n");
+        EXPECT_EQ(status_text(), "\nRead error in " + dir + "/big.bin at byte " + at + " (input/output error)\n");
     }
 }
 
@@ -108,14 +108,14 @@ TEST_F(JobFaults, MergeStopsAtASegmentThatCannotBeOpenedAndSaysSo) {
     EXPECT_EQ(merge_segments(settings, out, nullptr, setup), kExitIncomplete);
 
     EXPECT_EQ(report_text(), "img.001" + std::string(23, ' ') + " |  " + reference_digests_of(one).md5 + "\n" +
-                                 "\n" + dir + "/img.002: CAN'T OPEN\n" +
+                                 "\n" + dir + "/img.002: CAN'T OPEN (input/output error)\n" +
                                  "\nINCOMPLETE: the final digests cover only the segments before " + dir +
                                  "/img.002\n" + final_lines(one));
     EXPECT_EQ(mask_clock(status_text()),
               "\n   There are 3 files to process\n"
               "\n            File Name:       Size:        Process time\n"
               "\n File:         img.001             700" + kMaskedStart + kMaskedElapsed + "   2 files remain"
-              "\n File:         img.002             700\nCan't open " + dir + "/img.002\n"
+              "\n File:         img.002             700\nCan't open " + dir + "/img.002 (input/output error)\n"
               "\b\b                 \n\n");
 }
 
@@ -136,12 +136,14 @@ TEST_F(JobFaults, MergeGoesOnAfterAReadErrorAndMarksTheFinalDigestsPartial) {
     auto line = [](const std::string& name, const std::vector<std::uint8_t>& data) {
         return name + std::string(30 - name.size(), ' ') + " |  " + reference_digests_of(data).md5 + "\n";
     };
-    EXPECT_EQ(report_text(), line("img.001", one) + "\n" + dir + "/img.002: READ ERROR at byte 65536\n" +
+    EXPECT_EQ(report_text(), line("img.001", one) + "\n" + dir +
+                                 "/img.002: READ ERROR at byte 65536 (input/output error)\n" +
                                  line("img.002", two_read) + line("img.003", three) +
                                  "\nPARTIAL: a segment was not read whole; the final digests cover only the "
                                  "bytes read\n" +
                                  final_lines(stream));
-    EXPECT_NE(status_text().find("\nRead error in " + dir + "/img.002 at byte 65536\n"), std::string::npos);
+    EXPECT_NE(status_text().find("\nRead error in " + dir + "/img.002 at byte 65536 (input/output error)\n"),
+              std::string::npos);
 }
 
 TEST_F(JobFaults, MergeMarksASegmentThatChangedWhileReadAndTheFinalDigestsPartial) {

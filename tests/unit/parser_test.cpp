@@ -147,10 +147,33 @@ TEST(ParseCommandLine, RefusedWordsEndTheRunWithStatusOne) {
     EXPECT_EQ(end_status({"-C", "-o"}), 1);
     EXPECT_EQ(end_status({"-o", "-C"}), 1);
     EXPECT_EQ(end_status({"-r", "-"}), 1);
-    EXPECT_EQ(end_status({"-f", std::string(5000, 'a')}), 1);
-    EXPECT_EQ(end_status({"-r", std::string(5000, 'a')}), 1);
     EXPECT_EQ(end_status({"-@"}), 1);
     EXPECT_EQ(end_status({"-M", "x.*"}), 0);
+}
+
+// No length is too long for a name: the system says whether it can reach it.
+TEST(ParseCommandLine, NamesOfAnyLengthAreTaken) {
+    const std::string long_name(5000, 'a');
+    CommandLine line = parse({"-f", long_name, "-r", long_name, "-o", long_name});
+    EXPECT_FALSE(line.end);
+    EXPECT_EQ(line.settings.pattern_path, cwd() + "/" + long_name);
+    EXPECT_EQ(line.settings.recovery_name, long_name);
+    EXPECT_EQ(line.settings.output_path, cwd() + "/" + long_name);
+}
+
+// --version ends the run at once with one line; "/?" is Windows' word for
+// help and a path like any other here.
+TEST(ParseCommandLine, VersionLineAndTheHelpWordOfWindows) {
+    CommandLine line = parse({"-C", "--version", "-f", "x"});
+    ASSERT_TRUE(line.end);
+    EXPECT_EQ(line.end->kind, EarlyEnd::Kind::kMessage);
+    EXPECT_EQ(line.end->message, "segmatch " SEGMATCH_VERSION "\n");
+    EXPECT_TRUE(line.end->to_stdout);
+    EXPECT_EQ(line.end->status, 0);
+
+    line = parse({"/?"});
+    EXPECT_FALSE(line.end);
+    EXPECT_EQ(line.settings.pattern_path, "/?");
 }
 
 TEST(PauseSeconds, ZeroOrLessReturnsAtOnce) {

@@ -5,10 +5,12 @@
 
 #include <climits>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "cli/parser.h"
 #include "platform/platform.h"
 #include "tests/support/reference.h"
 
@@ -50,6 +52,15 @@ TEST(FullPath, RefusedWhenTheWorkingDirectoryWasDeleted) {
     ASSERT_EQ(chdir(dir.c_str()), 0);
     ASSERT_EQ(rmdir(dir.c_str()), 0);
     EXPECT_EQ(platform::full_path("image.001"), std::nullopt);
+
+    // The command line that names a relative file is refused, and says why.
+    std::vector<std::string> words = {"segmatch", "-C", "-f", "image.*"};
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    CommandLine line = parse_command_line(static_cast<int>(argv.size()), argv.data());
+    ASSERT_TRUE(line.end);
+    EXPECT_EQ(line.end->message, "\nCan't make a full path of image.*: the current directory has no name\n");
+    EXPECT_EQ(line.end->status, 1);
 }
 
 }  // namespace

@@ -19,25 +19,26 @@
 
 namespace {
 
-// Deletes a directory with everything in it, attributes notwithstanding.
-void remove_tree(const std::string& dir) {
-    WIN32_FIND_DATAA found {};
-    HANDLE search = FindFirstFileA((dir + "\\*").c_str(), &found);
+// Deletes a directory with everything in it, attributes notwithstanding,
+// names in any script and paths of any length included.
+void remove_tree(const std::wstring& dir) {
+    WIN32_FIND_DATAW found {};
+    HANDLE search = FindFirstFileW((dir + L"\\*").c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
         do {
-            std::string name = found.cFileName;
-            if (name == "." || name == "..") continue;
-            std::string path = dir + "\\" + name;
-            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..") continue;
+            std::wstring path = dir + L"\\" + name;
+            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
             if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
                 remove_tree(path);
             } else {
-                DeleteFileA(path.c_str());
+                DeleteFileW(path.c_str());
             }
-        } while (FindNextFileA(search, &found));
+        } while (FindNextFileW(search, &found));
         FindClose(search);
     }
-    RemoveDirectoryA(dir.c_str());
+    RemoveDirectoryW(dir.c_str());
 }
 
 // All the directories of one run of the tests, removed at its end.
@@ -49,7 +50,10 @@ public:
         return std::string(base) + "segmatch-win32-" + std::to_string(GetCurrentProcessId());
     }
     void SetUp() override { CreateDirectoryA(path().c_str(), nullptr); }
-    void TearDown() override { remove_tree(path()); }
+    void TearDown() override {
+        std::string root = "\\\\?\\" + path();
+        remove_tree(std::wstring(root.begin(), root.end()));
+    }
 };
 const auto* const kTempRoot = ::testing::AddGlobalTestEnvironment(new TempRoot);
 
@@ -91,6 +95,37 @@ std::string read_all(platform::InputFile& file) {
 }
 
 std::wstring widen_ascii(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+std::wstring widen_utf8(const std::string& text) {
+    int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+    return wide;
+}
+
+// A file made through the \\?\ form, which takes a name of any length and
+// spelling exactly as written; `path` is a full path in UTF-8.
+void create_verbatim(const std::string& path, const std::string& bytes) {
+    HANDLE created = CreateFileW(widen_utf8("\\\\?\\" + path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(created, INVALID_HANDLE_VALUE) << path;
+    DWORD written = 0;
+    WriteFile(created, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(created);
+}
+
+void create_directory_verbatim(const std::string& path) {
+    ASSERT_TRUE(CreateDirectoryW(widen_utf8("\\\\?\\" + path).c_str(), nullptr)) << path;
+}
+
+std::set<std::string> names_listed(const std::string& pattern) {
+    std::set<std::string> names;
+    platform::list_matches(pattern, [&](const platform::DirEntry& entry) {
+        names.insert(entry.name);
+        return true;
+    });
+    return names;
+}
 
 // The character one byte stands for in a code page; 0 when it stands for none.
 wchar_t char_in_code_page(UINT code_page, char byte) {
@@ -193,8 +228,8 @@ TEST(InputFile, OneReadPerChunkUpToTheCapacity) {
     write_bytes(dir + "big.bin", std::string(65537, 'z'));
     platform::InputFile file = platform::InputFile::open(dir + "big.bin");
     ASSERT_TRUE(file.is_open());
-    EXPECT_EQ(file.regular_file_size(), 65537u);
-    EXPECT_EQ(platform::InputFile::open(dir).regular_file_size(), std::nullopt) << "a directory has no size to tell";
+    EXPECT_EQ(file.size(), 65537u);
+    EXPECT_EQ(platform::InputFile::open(dir).size(), std::nullopt) << "a directory has no size to tell";
     std::vector<char> buffer(65536);
     EXPECT_EQ(file.read(buffer.data(), 65536), 65536);
     EXPECT_EQ(file.read(buffer.data(), 65536), 1);
@@ -232,7 +267,7 @@ TEST(InputFile, DosDeviceNamesOpenAsTheFilesSoNamed) {
         EXPECT_EQ(platform::full_path(dir + name), dir + name);
         platform::InputFile file = platform::InputFile::open(dir + name);
         ASSERT_TRUE(file.is_open());
-        EXPECT_EQ(file.regular_file_size(), name.size());
+        EXPECT_EQ(file.size(), name.size());
         EXPECT_EQ(read_all(file), name);
         std::optional<platform::DirEntry> entry = platform::find_entry(dir + name);
         ASSERT_TRUE(entry);
@@ -263,10 +298,138 @@ TEST(InputFile, CharacterDevicesAreRefused) {
     std::string dir = make_temp_dir();
     write_bytes(dir + "plain.bin", std::string(1000, 'p'));
     platform::InputFile file = platform::InputFile::open(dir + "plain.bin");
-    EXPECT_EQ(file.regular_file_size(), 1000u);
+    EXPECT_EQ(file.size(), 1000u);
     platform::InputFile directory = platform::InputFile::open(dir);
     ASSERT_TRUE(directory.is_open());
-    EXPECT_EQ(directory.regular_file_size(), std::nullopt);
+    EXPECT_EQ(directory.size(), std::nullopt);
+}
+
+// Names in three scripts, in a folder past MAX_PATH: listed in UTF-8,
+// opened, found and told apart by those names.
+TEST(InputFile, NamesInEveryScriptAndOfAnyLength) {
+    std::string dir = make_temp_dir() + "Дело " + std::string(150, 'a');
+    create_directory_verbatim(dir);
+    dir += "\\证据 " + std::string(150, 'b');
+    create_directory_verbatim(dir);
+    dir += "\\";
+    ASSERT_GT(widen_utf8(dir).size(), static_cast<std::size_t>(MAX_PATH));
+    const std::vector<std::string> names = {"Образ.001", "证据.001", "📷.001"};
+    for (const std::string& name : names) create_verbatim(dir + name, "content of " + name);
+
+    EXPECT_EQ(names_listed(dir + "*.001"), std::set<std::string>(names.begin(), names.end()));
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        platform::InputFile file = platform::InputFile::open(dir + name);
+        ASSERT_TRUE(file.is_open()) << file.failure();
+        EXPECT_EQ(read_all(file), "content of " + name);
+        std::optional<platform::DirEntry> entry = platform::find_entry(dir + name);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->name, name);
+        EXPECT_TRUE(platform::file_exists(dir + name));
+    }
+    EXPECT_TRUE(platform::file_identity(dir + names[0]));
+    EXPECT_NE(platform::file_identity(dir + names[0]), platform::file_identity(dir + names[1]));
+    EXPECT_EQ(platform::full_path(dir + "..\\x.log"), dir.substr(0, dir.rfind('\\', dir.size() - 2)) + "\\x.log");
+}
+
+// Windows drops a trailing dot or blank from a name it is given; a file so
+// named (a copy from Linux, a name made through \\?\) is still opened under
+// the name the listing gives, and no other.
+TEST(InputFile, TrailingDotsAndBlanksAreOpenedAsListed) {
+    std::string dir = make_temp_dir();
+    create_verbatim(dir + "trail.", "dot");
+    create_verbatim(dir + "trails ", "blank");
+    create_verbatim(dir + "trails", "neither");
+    EXPECT_EQ(names_listed(dir + "trail*"), (std::set<std::string>{"trail.", "trails ", "trails"}));
+    const struct {
+        const char* name;
+        const char* bytes;
+    } cases[] = {{"trail.", "dot"}, {"trails ", "blank"}, {"trails", "neither"}};
+    for (const auto& c : cases) {
+        platform::InputFile file = platform::InputFile::open(dir + c.name);
+        ASSERT_TRUE(file.is_open()) << c.name << ": " << file.failure();
+        EXPECT_EQ(read_all(file), c.bytes) << c.name;
+    }
+    EXPECT_FALSE(platform::InputFile::open(dir + "trail").is_open());
+}
+
+// What a line says after "Can't open": the system's reason in a few words.
+TEST(InputFile, FailuresSayWhyInAFewWords) {
+    std::string dir = make_temp_dir();
+    std::string busy = dir + "busy.bin";
+    write_bytes(busy, "busy");
+    HANDLE held = CreateFileA(busy.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const struct {
+        std::string name;
+        const char* why;
+    } cases[] = {
+        {dir + "missing.bin", "file not found"},
+        {dir + "nowhere\\missing.bin", "path not found"},
+        {busy, "in use by another process"},
+        {"\\\\.\\NUL", "it is a character device"},
+    };
+    for (const auto& c : cases) {
+        platform::InputFile file = platform::InputFile::open(c.name);
+        EXPECT_FALSE(file.is_open()) << c.name;
+        EXPECT_EQ(file.failure(), c.why) << c.name;
+    }
+    CloseHandle(held);
+    std::string why;
+    EXPECT_EQ(platform::open_text_file(dir, "a+", &why), nullptr);
+    EXPECT_EQ(why, "it is a directory");
+    EXPECT_EQ(platform::open_text_file(dir + "nowhere\\report.txt", "a+", &why), nullptr);
+    EXPECT_EQ(why, "path not found");
+}
+
+// ---- devices -----------------------------------------------------------------
+
+TEST(Devices, TheirPathsAreTheirOwnKind) {
+    const struct {
+        const char* path;
+        bool device;
+    } cases[] = {
+        {"\\\\.\\PhysicalDrive0", true},
+        {"\\\\.\\C:", true},
+        {"//./PhysicalDrive1", true},
+        {"\\\\.\\Harddisk0Partition1", true},
+        {"\\\\?\\GLOBALROOT\\Device\\Harddisk0\\Partition0", true},
+        {"\\\\?\\globalroot\\Device\\HarddiskVolumeShadowCopy1", true},
+        {"\\\\?\\C:", true},
+        {"\\\\?\\Volume{26a21bda-a627-11d7-9931-806e6f6e6963}", true},
+        {"\\\\?\\Volume{26a21bda-a627-11d7-9931-806e6f6e6963}\\", false},  // its root folder
+        {"\\\\?\\C:\\case\\image.001", false},
+        {"\\\\?\\UNC\\server\\share\\image.001", false},
+        {"\\\\server\\share\\image.001", false},
+        {"C:\\case\\image.*", false},
+        {"C:", false},
+        {"\\\\.\\", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::is_device_path(c.path), c.device) << c.path;
+}
+
+// A device is its own one listing, without a directory to list it, under
+// the last part of its path; whether it opens is for the open to say.
+TEST(Devices, AreListedAsThemselvesAndOpenedDirectly) {
+    for (const std::string device : {"\\\\.\\PhysicalDrive7", "\\\\?\\GLOBALROOT\\Device\\Harddisk7\\Partition0"}) {
+        std::vector<std::string> listed;
+        EXPECT_TRUE(platform::list_matches(device, [&](const platform::DirEntry& entry) {
+            listed.push_back(entry.name);
+            return true;
+        }));
+        EXPECT_EQ(listed, std::vector<std::string>{device.substr(device.rfind('\\') + 1)});
+        EXPECT_EQ(platform::find_entry(device)->name, listed.front());
+        platform::InputFile file = platform::InputFile::open(device);
+        if (!file.is_open()) {
+            EXPECT_FALSE(file.failure().empty());
+            // Without the rights a disk needs, the advice goes with the reason.
+            if (file.failure().rfind("access denied", 0) == 0) {
+                EXPECT_EQ(file.failure(), "access denied: run the command prompt as administrator");
+            }
+        }
+    }
 }
 
 // ---- file identity ---------------------------------------------------------------
@@ -402,13 +565,17 @@ TEST(Paths, FullPathAgainstTheCurrentDirectory) {
         {".", cwd},
         {"C:\\a\\.\\b\\..\\c", "C:\\a\\c"},
         {"\\top\\*.001", drive + "\\top\\*.001"},
-        {"C:\\" + std::string(256, 'n'), "C:\\" + std::string(256, 'n')},  // 259 characters
-        {"C:\\" + std::string(257, 'n'), std::nullopt},
+        {"C:\\" + std::string(300, 'n') + "\\..\\x", "C:\\x"},      // past MAX_PATH
+        {"C:\\long\\" + std::string(400, 'n'), "C:\\long\\" + std::string(400, 'n')},
+        {"trail.", cwd + "\\trail."},  // kept as typed: the system would drop the dot
+        {"trails ", cwd + "\\trails "},
+        {"..\\x\\*.", parent + "\\x\\*."},
+        {"\\\\.\\PhysicalDrive0", "\\\\.\\PhysicalDrive0"},  // devices and \\?\ names stay as written
+        {"\\\\?\\C:\\a\\..\\b", "\\\\?\\C:\\a\\..\\b"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(platform::full_path(c.name), c.full) << c.name;
     }
-    EXPECT_EQ(platform::max_path_chars(), 259u);
     SetCurrentDirectoryA(saved);
 }
 
@@ -429,6 +596,23 @@ TEST(TextFiles, ReportLinesEndInCrLfAndDirectoriesAreRefused) {
     EXPECT_FALSE(platform::file_exists(dir + "missing.txt"));
     EXPECT_EQ(platform::open_text_file(dir, "a+"), nullptr);
     EXPECT_EQ(platform::open_text_file(dir + "sub\\..", "rb"), nullptr);
+}
+
+// A report under a name in any script holds UTF-8 text as it was given, with
+// no byte-order mark before it.
+TEST(TextFiles, ReportIsUtf8WithoutAByteOrderMark) {
+    std::string report = make_temp_dir() + "Отчет 证据.txt";
+    std::FILE* file = platform::open_text_file(report, "a+");
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(platform::write_at_once(file, " File: Z:\\Дело\\📷.dd\n"));
+    std::fclose(file);
+    EXPECT_TRUE(platform::file_exists(report));
+    std::FILE* back = platform::open_text_file(report, "rb");
+    ASSERT_NE(back, nullptr);
+    std::string bytes;
+    for (int c = std::fgetc(back); c != EOF; c = std::fgetc(back)) bytes += static_cast<char>(c);
+    std::fclose(back);
+    EXPECT_EQ(bytes, " File: Z:\\Дело\\📷.dd\r\n");
 }
 
 // Two streams appending to one report: each text lands whole at the end of
@@ -468,6 +652,7 @@ public:
     }
     bool exists() const { return stream_ != nullptr; }
     std::FILE* stream() const { return stream_; }
+    HANDLE handle() const { return handle_; }
 
     CONSOLE_SCREEN_BUFFER_INFO info() const {
         CONSOLE_SCREEN_BUFFER_INFO info {};
@@ -564,6 +749,28 @@ TEST_F(Console, RowsUnderTheStatusRowLeaveNothingBehind) {
         write_both("\b\b                 \n\n");
         EXPECT_EQ(live_.contents(), plain_.contents());
     }
+}
+
+// Names reach a console as characters, whatever its code page: the text
+// goes through the wide output, and the cells hold what was written.
+TEST_F(Console, NamesGoThroughTheWideOutput) {
+    ASSERT_TRUE(platform::write_text(live_.stream(), "\n File: Z:\\Дело\\证据.dd\n"));
+    CONSOLE_SCREEN_BUFFER_INFO info = live_.info();
+    std::wstring row(static_cast<std::size_t>(info.dwSize.X), L' ');
+    DWORD read = 0;
+    ReadConsoleOutputCharacterW(live_.handle(), row.data(), info.dwSize.X,
+                                COORD{0, static_cast<SHORT>(info.dwCursorPosition.Y - 1)}, &read);
+    EXPECT_EQ(row.rfind(L" File: Z:\\Дело\\证据.dd", 0), 0u);
+}
+
+// Ctrl+C from the console only sets the flag the run reads between chunks:
+// the process goes on to leave its files whole.
+TEST_F(Console, CtrlCOnlyAsksTheRunToStop) {
+    platform::catch_interrupts();
+    EXPECT_FALSE(platform::interrupt_requested());
+    ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+    for (int wait = 0; wait < 200 && !platform::interrupt_requested(); ++wait) Sleep(10);
+    EXPECT_TRUE(platform::interrupt_requested());
 }
 
 // ---- clocks and time zone ------------------------------------------------------
