@@ -105,7 +105,7 @@ int finish_report(int status, RunOutput& out, const std::string& output_path) {
     if (!failed) return status;
     std::fprintf(out.status, "\nCan't write the report%s%s\n", output_path.empty() ? "" : " to ",
                  escaped_name(output_path).c_str());
-    return kExitIncomplete;
+    return std::max(status, kExitIncomplete);
 }
 
 }  // namespace

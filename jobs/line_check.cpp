@@ -24,6 +24,6 @@ SegmentVerdict LineCheck::end_segment(StreamFeeder&, const Md5Text& md5, bool) {
     return verdict;
 }
 
-void LineCheck::count_verdicts(VerificationCounts& counts, const DigestTexts&, bool) const {
+void LineCheck::count_verdicts(VerificationCounts& counts, const FinalDigests&, bool) const {
     for (SegmentMatch mark : marks_) count_match(mark, counts);
 }

@@ -15,7 +15,9 @@ public:
     std::string count_warning(std::size_t segments) override;
     void start_segment(std::size_t index, std::uint64_t offset, std::uint64_t listed_size) override;
     SegmentVerdict end_segment(StreamFeeder& feeder, const Md5Text& md5, bool last) override;
-    void count_verdicts(VerificationCounts& counts, const DigestTexts& digests, bool read_whole) const override;
+    void count_verdicts(VerificationCounts& counts, const FinalDigests& digests, bool read_whole) const override;
+    // Its report stays a segment table with marks.
+    bool verdict_in_report() const override { return false; }
 
 private:
     HashLog& log_;
