@@ -29,7 +29,7 @@ struct SegmentResult {
 // How the run as a whole went, for the final block and the exit status.
 struct MergeProgress {
     std::string order_warnings;  // said on both streams: the stream order is open to doubt
-    bool shared_extension = false;
+    bool order_doubt = false;     // two segments whose order the names leave open
     bool numbering_doubt = false;  // a segment too many or too few, by the numbers
     VerificationCounts verified;
     std::string unopened_path;  // the segment the run stopped at, if any
@@ -100,22 +100,34 @@ std::vector<SegmentFile> list_segments(const std::string& pattern, const OwnFile
     return segments;
 }
 
+// Whether the order of two extensions that follow each other came from
+// their text, not their widths or numbers: a wider one first (.1000 before
+// .998x among names not all numbered), or one number written two ways
+// (.0001 before .001).
+bool text_order_between(const SegmentFile& before, const SegmentFile& after, bool by_number) {
+    if (by_number) {
+        return significant_digits(before.extension) == significant_digits(after.extension);
+    }
+    return before.extension.size() > after.extension.size();
+}
+
 // Where the sorted order may not be the order of capture: two segments of
-// one extension (each pair named), and, among extensions not all numbered,
-// extensions of different widths whose text order differs from their
-// order by width (the first such pair: .1000 before .998x).
-std::string order_warnings(const std::vector<SegmentFile>& segments, bool& shared_extension) {
+// one extension (each pair named), and the first pair of extensions taken
+// in text order where their widths say otherwise.
+std::string order_warnings(const std::vector<SegmentFile>& segments, bool& order_doubt) {
     std::string warnings;
-    bool widths_said = all_numbered(segments);
+    bool widths_said = false;
+    bool by_number = all_numbered(segments);
     for (std::size_t i = 1; i < segments.size(); ++i) {
         const SegmentFile& before = segments[i - 1];
         const SegmentFile& after = segments[i];
         if (before.extension == after.extension) {
-            shared_extension = true;
+            order_doubt = true;
             warnings += "\nWARNING: " + escaped_name(before.path) + " and " + escaped_name(after.path) +
                         " have the same extension: taken in name order\n";
-        } else if (!widths_said && before.extension.size() > after.extension.size()) {
+        } else if (!widths_said && text_order_between(before, after, by_number)) {
             widths_said = true;
+            order_doubt = true;
             warnings += "\nWARNING: " + escaped_name(before.path) + " before " + escaped_name(after.path) +
                         ": extensions of different widths taken in text order\n";
         }
@@ -283,7 +295,7 @@ int merge_segments(const RunSettings& settings, RunOutput& out, HashLog* log, co
     choice.windows = check->needs_window_engine();
     StreamFeeder feeder(choice, setup.threads, &live);
     MergeProgress progress;
-    progress.order_warnings = order_warnings(files, progress.shared_extension);
+    progress.order_warnings = order_warnings(files, progress.order_doubt);
     progress.order_warnings += numbering_text(files, *check, progress.numbering_doubt);
     progress.verified.items = static_cast<std::int64_t>(files.size());
     write_table_header(out, files.size(), head.segments + progress.order_warnings);
@@ -305,7 +317,7 @@ int merge_segments(const RunSettings& settings, RunOutput& out, HashLog* log, co
     if (check->verdict_in_report()) report += "\n" + verdict;
     write_report(out, report);
     std::fputs((check->status_notes() + verdict).c_str(), out.status);
-    bool incomplete = check->in_doubt() || progress.shared_extension || progress.numbering_doubt ||
+    bool incomplete = check->in_doubt() || progress.order_doubt || progress.numbering_doubt ||
                       !progress.unopened_path.empty() || progress.partial_read || progress.changed_while_read ||
                       progress.batch_failed;
     return run_status(found_difference(progress.verified), incomplete);

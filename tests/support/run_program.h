@@ -20,6 +20,7 @@ struct RunOptions {
     std::string stdin_text;                   // "" means stdin is /dev/null
     std::vector<int> closed_descriptors;      // standard descriptors closed at the start (its capture stays "")
     int open_files_limit = 0;                 // the child's limit of open descriptors; 0 keeps the test's own
+    bool one_stream = false;                  // standard error joins standard output (2>&1): all in `out`
 };
 
 RunResult run_segmatch(const std::vector<std::string>& args, const RunOptions& options = {});
