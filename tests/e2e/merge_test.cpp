@@ -350,7 +350,6 @@ TEST_F(MergeVerify, StatusMarkComesBeforeTheReportLineInOneStream) {
         windows += std::to_string(at) + " - " + std::to_string(at + segments[k].data.size()) + ": " + md5 + "\n";
         at += segments[k].data.size();
     }
-    segments[1].mark = Mark::kMismatch;
     write_text(dir + "/numbered.log", log);
     write_text(dir + "/windows.log", windows);
     RunOptions one_stream;
@@ -366,15 +365,17 @@ TEST_F(MergeVerify, StatusMarkComesBeforeTheReportLineInOneStream) {
         SCOPED_TRACE(log_name);
         bool numbered = log_name == "numbered.log";
         RunResult run = run_segmatch({"-m", "case.*", "-v", log_name}, one_stream);
-        std::string both = std::string(numbered ? "" : "\nHash log: dcfldd, 5 windows, md5\n") + status_head(5);
+        namespace expect = merge_expected;
+        std::string both = std::string(numbered ? "" : "\nHash log: dcfldd, 5 windows, md5\n") + expect::status_head(5);
         for (std::size_t k = 0; k < segments.size(); ++k) {
-            both += status_line(segments[k].name, segments[k].data.size()) + kMaskedStart +
-                    segment_line(segments[k].name, md5_of(segments[k].data)) + kMaskedElapsed +
-                    status_mark(segments[k].mark, static_cast<int>(segments.size() - k - 1));
-            if (k == 1) both += (numbered ? "" : window) + mark_line(path, md5, Mark::kMismatch);
+            expect::Mark mark = k == 1 ? expect::Mark::kMismatch : expect::Mark::kNone;
+            both += expect::status_line(segments[k].name, segments[k].data.size()) + kMaskedStart +
+                    expect::segment_line(segments[k].name, md5_of(segments[k].data)) + kMaskedElapsed +
+                    expect::status_mark(mark, static_cast<int>(segments.size() - k - 1));
+            if (k == 1) both += (numbered ? "" : window) + expect::mark_line(path, md5, mark);
         }
-        both += status_tail() + final_block(reference_digests_of(stream), {}) + (numbered ? "" : "\n" + verdict) +
-                verdict;
+        both += expect::status_tail() + final_block(reference_digests_of(stream), {}) +
+                (numbered ? "" : "\n" + verdict) + verdict;
         EXPECT_EQ(mask_clock(run.out), text_stream(both));
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(run.status, 3);
