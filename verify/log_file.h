@@ -22,10 +22,10 @@ struct LogSummary {
     std::uint64_t windows = 0;  // windows (dc3dd: pieces) of a pipe, dcfldd or dc3dd log
     unsigned algorithms = 0;    // 1 << HashAlgorithm for every algorithm it gives a digest of
     bool totals = false;        // it gives the whole image's digest of some algorithm
-    unsigned total_algorithms = 0;  // 1 << HashAlgorithm for every algorithm it gives that digest of
-    std::uint64_t furthest_end = 0;  // the greatest end of a window, read the longest way
     std::uint64_t files = 0;    // the files a checksum list names
     LogLayout layout;           // for the reading beside the segments
+    unsigned total_algorithms = 0;   // 1 << HashAlgorithm for every algorithm it gives that digest of
+    std::uint64_t furthest_end = 0;  // the greatest end of a window, read the longest way
 
     bool gives(HashAlgorithm algorithm) const { return (algorithms >> static_cast<unsigned>(algorithm)) & 1u; }
 };

@@ -493,8 +493,10 @@ TEST_F(HashLogRuns, ShortImageNeverVerifies) {
     const std::string dcfldd = fixture("dcfldd_md5_sha1_w2M.log");
     const std::string dc3dd = fixture("dc3dd_md5_sha1_2M.hlog");
     const std::string dcfldd_beyond = beyond(2 * k2M, kClean.length, 2 * k2M);
-    const std::string dc3dd_beyond = beyond(2 * k2M, kCleanSectors * 512, 2 * k2M);
+    // dc3dd's last sector number leaves the end anywhere in that sector.
+    const std::string dc3dd_beyond = beyond(2 * k2M, kCleanSectors * 512 + 511, 2 * k2M);
     const std::string gone = command(3, 2 * kSectors2M, kCleanSectors);
+    const std::string dc3dd_gone = command(3, 2 * kSectors2M, kCleanSectors + 1);
 
     lay_out(kClean, k2M, 2 * k2M);  // image.002 gone
     expect_run(run(dcfldd), {"dcfldd, 3 windows, md5 sha1", {{1, {text(dcfldd_beyond), mismatch(1)}}},
@@ -502,7 +504,7 @@ TEST_F(HashLogRuns, ShortImageNeverVerifies) {
                              dcfldd_beyond});
     std::filesystem::remove(dir_ + "/recover.bat");
     expect_run(run(dc3dd), {"dc3dd, 3 pieces, md5 sha1", {{1, {text(dc3dd_beyond), mismatch(1)}}},
-                            {{1, Mark::kMismatch}}, kMd5Sha1Mismatch, gone, "", "", 0, ", 1 PAST THE END",
+                            {{1, Mark::kMismatch}}, kMd5Sha1Mismatch, dc3dd_gone, "", "", 0, ", 1 PAST THE END",
                             dc3dd_beyond});
 
     segments_.push_back({"image.002", {}});  // image.002 emptied
@@ -516,7 +518,7 @@ TEST_F(HashLogRuns, ShortImageNeverVerifies) {
                             {{2, {text("\n" + shown_path(dir_ + "/image.002") + ": window 4194304 - 4194304: " +
                                        md5_of({}) + " MISMATCH\n"),
                                   mismatch(2)}}},
-                            {{2, Mark::kMismatch}}, kMd5Sha1Mismatch, gone});
+                            {{2, Mark::kMismatch}}, kMd5Sha1Mismatch, dc3dd_gone});
 
     lay_out(kClean, k2M);  // an empty image.003 that no log knows
     segments_.push_back({"image.003", {}});

@@ -87,7 +87,7 @@ TEST(PathLimit, RecoveryBatchNameAtTheLimitIsTakenAndOneMoreIsRefused) {
     RunOptions in_dir;
     in_dir.cwd = dir;
     RunResult run = run_segmatch({"-m", "s.*", "-v", "log.txt", "-r", batch}, in_dir);
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 3);
     EXPECT_EQ(read_text(batch), "sectgrab -i  XX  -o recover.001  -b 5  -e 10\n");
 
     run = run_segmatch({"-m", "s.*", "-r", batch + "x"}, in_dir);
