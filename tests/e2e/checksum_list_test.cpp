@@ -106,8 +106,8 @@ TEST(ChecksumLists, EveryLineForAFileIsChecked) {
     std::vector<Segment> segments = image_segments();
     lay_out(dir, segments);
     write_list(dir, "sha256sum image.0* > list");
-    segments[1].data[10] ^= 0x01;
-    segments[1].mark = Mark::kMismatch;
+    segments[2].data[10] ^= 0x01;
+    segments[2].mark = Mark::kMismatch;
     lay_out(dir, segments);
     write_list(dir, "md5sum image.0* >> list");
     RunResult run = run_in(dir, "list");
@@ -116,19 +116,19 @@ TEST(ChecksumLists, EveryLineForAFileIsChecked) {
     EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments) + verdict(3, 4, ", 1 MISMATCH")));
     EXPECT_EQ(run.status, 3);
 
-    write_list(dir, "md5sum image.0* > list && echo '" + std::string(32, '0') + "  image.002' >> list");
+    write_list(dir, "md5sum image.0* > list && echo '" + std::string(32, '0') + "  image.003' >> list");
     run = run_in(dir, "list");
     EXPECT_EQ(run.out, list_report("\nHash log: checksum list, 4 files, md5\n", segments, dir,
                                    verdict(3, 4, ", 1 MISMATCH")));
     EXPECT_EQ(run.status, 3);
 
-    segments[1].mark = Mark::kNone;
-    write_list(dir, "md5sum image.0* > list && sha256sum image.003 >> list && sha1sum image.003 >> list");
+    segments[2].mark = Mark::kNone;
+    write_list(dir, "md5sum image.0* > list && sha256sum image.004 >> list && sha1sum image.004 >> list");
     run = run_in(dir, "list");
     std::string report = expected_report(segments, dir, "image", {});
-    std::string line3 = segment_line("image.003", md5_of(segments[2].data));
-    report.insert(report.find(line3) + line3.size(),
-                  "\n" + shown_path(dir + "/image.003") + ": SHA-1 NOT CHECKED: ONE DIGEST BESIDES MD5 PER SEGMENT\n");
+    std::string line4 = segment_line("image.004", md5_of(segments[3].data));
+    report.insert(report.find(line4) + line4.size(),
+                  "\n" + shown_path(dir + "/image.004") + ": SHA-1 NOT CHECKED: ONE DIGEST BESIDES MD5 PER SEGMENT\n");
     EXPECT_EQ(run.out, text_stream("\nHash log: checksum list, 4 files, md5 sha1 sha256\n" + report + "\n" +
                                    verdict(4, 4, ", 1 NOT CHECKED")));
     EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments) + verdict(4, 4, ", 1 NOT CHECKED")));
