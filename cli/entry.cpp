@@ -122,7 +122,7 @@ int finish_report(int status, RunOutput& out, const std::string& output_path) {
     if (!failed) return status;
     write_status(out, "\nCan't write the report" + (output_path.empty() ? "" : " to " + escaped_name(output_path)) +
                           "\n");
-    return kExitIncomplete;
+    return std::max(status, kExitIncomplete);
 }
 
 // An interrupted run: its report ends with a line that says so, after its

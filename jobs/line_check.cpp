@@ -1,5 +1,6 @@
 #include "jobs/line_check.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "jobs/segment_numbering.h"
@@ -8,7 +9,9 @@
 LineCheck::LineCheck(HashLog& log, RecoveryRequest recovery) : log_(log), recovery_(std::move(recovery)) {}
 
 std::string LineCheck::count_warning(std::size_t segments) {
-    return log_length_warning(hash_log_lines(log_), static_cast<std::int64_t>(segments));
+    std::int64_t lines = hash_log_lines(log_);
+    missing_ = std::max<std::int64_t>(0, lines - static_cast<std::int64_t>(segments));
+    return log_length_warning(lines, static_cast<std::int64_t>(segments));
 }
 
 void LineCheck::start_segment(std::size_t index, std::uint64_t, std::uint64_t) {
@@ -24,6 +27,7 @@ SegmentVerdict LineCheck::end_segment(StreamFeeder&, const Md5Text& md5, bool) {
     return verdict;
 }
 
-void LineCheck::count_verdicts(VerificationCounts& counts, const DigestTexts&, bool) const {
+void LineCheck::count_verdicts(VerificationCounts& counts, const FinalDigests&, bool) const {
     for (SegmentMatch mark : marks_) count_match(mark, counts);
+    counts.missing = missing_;
 }

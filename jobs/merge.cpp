@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "digest/text.h"
@@ -29,7 +30,7 @@ struct SegmentResult {
 // How the run as a whole went, for the final block and the exit status.
 struct MergeProgress {
     std::string order_warnings;  // said on both streams: the stream order is open to doubt
-    bool shared_extension = false;
+    bool order_doubt = false;     // two segments whose order the names leave open
     bool numbering_doubt = false;  // a segment too many or too few, by the numbers
     VerificationCounts verified;
     std::string unopened_path;  // the segment the run stopped at, if any
@@ -46,10 +47,36 @@ struct SegmentFile {
     std::uint64_t size = 0;  // as listed
 };
 
+bool all_numbered(const std::vector<SegmentFile>& segments) {
+    return std::all_of(segments.begin(), segments.end(),
+                       [](const SegmentFile& segment) { return is_numbered(segment.extension); });
+}
+
+// The digits of a numbered extension from its first that is not a leading
+// zero (".007" gives "7", ".000" gives "0").
+std::string_view significant_digits(std::string_view extension) {
+    extension.remove_prefix(1);
+    while (extension.size() > 1 && extension.front() == '0') extension.remove_prefix(1);
+    return extension;
+}
+
+// Whether numbered extension `a` comes before `b` by its number: fewer
+// significant digits first, then digit by digit. Equal numbers (.01 and
+// .001) keep their text order.
+bool number_before(const std::string& a, const std::string& b) {
+    std::string_view x = significant_digits(a);
+    std::string_view y = significant_digits(b);
+    if (x.size() != y.size()) return x.size() < y.size();
+    return x != y ? x < y : a < b;
+}
+
 // The matches of the pattern but the run's own files, in the order of their
-// extensions: plain byte order, no numeric reading, no case folding (.10
-// before .9). Matches that share one extension follow each other by name.
-std::vector<SegmentFile> list_segments(const std::string& pattern, const OwnFiles& own_files, RunOutput& out) {
+// extensions: by number when every extension is a dot and digits (.999
+// before .1000, as imaging tools go on past .999), else plain byte order,
+// no case folding (.10 before .9). Matches that share one extension follow
+// each other by name. `bytes` gets the sum of their sizes.
+std::vector<SegmentFile> list_segments(const std::string& pattern, const OwnFiles& own_files, RunOutput& out,
+                                       ListedImage& image) {
     platform::PathParts parts = platform::split_path(pattern);
     std::string directory = parts.drive + parts.directory;
     std::vector<SegmentFile> segments;
@@ -57,31 +84,51 @@ std::vector<SegmentFile> list_segments(const std::string& pattern, const OwnFile
         std::string path = directory + entry.name;
         if (!own_files.leave_out(path, out)) {
             segments.push_back(SegmentFile{entry.name, path, platform::split_path(entry.name).extension, entry.size});
+            image.bytes += entry.size;
         }
         return true;
     });
-    std::sort(segments.begin(), segments.end(), [](const SegmentFile& a, const SegmentFile& b) {
-        return a.extension != b.extension ? a.extension < b.extension : a.name < b.name;
+    bool by_number = all_numbered(segments);
+    std::sort(segments.begin(), segments.end(), [by_number](const SegmentFile& a, const SegmentFile& b) {
+        if (a.extension == b.extension) return a.name < b.name;
+        return by_number ? number_before(a.extension, b.extension) : a.extension < b.extension;
     });
+    for (const SegmentFile& segment : segments) {
+        image.paths.push_back(segment.path);
+        image.names.push_back(segment.name);
+    }
+    if (!segments.empty()) image.last_bytes = segments.back().size;
     return segments;
 }
 
+// Whether the order of two extensions that follow each other came from
+// their text, not their widths or numbers: a wider one first (.1000 before
+// .998x among names not all numbered), or one number written two ways
+// (.0001 before .001).
+bool text_order_between(const SegmentFile& before, const SegmentFile& after, bool by_number) {
+    if (by_number) {
+        return significant_digits(before.extension) == significant_digits(after.extension);
+    }
+    return before.extension.size() > after.extension.size();
+}
+
 // Where the sorted order may not be the order of capture: two segments of
-// one extension (each pair named), and extensions of different widths whose
-// text order differs from their order by width (the first such pair: .1000
-// before .998).
-std::string order_warnings(const std::vector<SegmentFile>& segments, bool& shared_extension) {
+// one extension (each pair named), and the first pair of extensions taken
+// in text order where their widths say otherwise.
+std::string order_warnings(const std::vector<SegmentFile>& segments, bool& order_doubt) {
     std::string warnings;
     bool widths_said = false;
+    bool by_number = all_numbered(segments);
     for (std::size_t i = 1; i < segments.size(); ++i) {
         const SegmentFile& before = segments[i - 1];
         const SegmentFile& after = segments[i];
         if (before.extension == after.extension) {
-            shared_extension = true;
+            order_doubt = true;
             warnings += "\nWARNING: " + escaped_name(before.path) + " and " + escaped_name(after.path) +
                         " have the same extension: taken in name order\n";
-        } else if (!widths_said && before.extension.size() > after.extension.size()) {
+        } else if (!widths_said && text_order_between(before, after, by_number)) {
             widths_said = true;
+            order_doubt = true;
             warnings += "\nWARNING: " + escaped_name(before.path) + " before " + escaped_name(after.path) +
                         ": extensions of different widths taken in text order\n";
         }
@@ -146,13 +193,13 @@ void write_elapsed(RunOutput& out, std::int64_t seconds) {
     std::fprintf(out.status, "   %d mins. %02d secs.  ", within_hour / 60, within_hour % 60);
 }
 
-// The mark after a segment's elapsed time. The last segment's mark ends in
-// two blanks for the closing backspaces to land on. The report's mark line
-// goes with it unless the check wrote it as it settled.
+// The mark after a segment's elapsed time, then the report's lines about
+// the segment, so that on one console the mark ends the segment's table
+// line. The last segment's mark ends in two blanks for the closing
+// backspaces to land on.
 void write_segment_mark(RunOutput& out, const SegmentResult& segment, int remaining, const RunSettings& settings) {
     const char* tail = remaining > 0 ? "" : "  ";
     const SegmentVerdict& verdict = segment.verdict;
-    if (!verdict.reported) write_report(out, segment_mark_line(segment.path, segment.digest.data(), verdict.match));
     if (verdict.match == SegmentMatch::kMismatch) {
         std::fprintf(out.status, "  MISMATCH%s", tail);
     } else if (verdict.match == SegmentMatch::kNotInLog) {
@@ -161,9 +208,31 @@ void write_segment_mark(RunOutput& out, const SegmentResult& segment, int remain
         std::fprintf(out.status, "  % 2d file%s remain%s", remaining, remaining > 1 ? "s" : "",
                      remaining == 1 ? "s" : "");
     }
+    std::string lines =
+        verdict.own_lines ? verdict.report : segment_mark_line(segment.path, segment.digest.data(), verdict.match);
+    if (!lines.empty()) write_report(out, lines);
     if (verdict.batch_failed) {
         write_status(out, "\nCan't write recovery batch " + escaped_name(settings.recovery_name) + "\n");
     }
+}
+
+// The stream computes the digests the options ask for and those the log
+// gives totals of; the final block shows the options' alone.
+DigestChoice with_algorithms(DigestChoice choice, unsigned algorithms) {
+    for (const AlgorithmRow& row : kAlgorithmTable) {
+        if (((algorithms >> algorithm_index(row.algorithm)) & 1u) == 0) continue;
+        choice.sha2_select |= row.sha2_bit;
+        if (row.algorithm == HashAlgorithm::kCrc32) choice.crc = true;
+    }
+    return choice;
+}
+
+FinalDigests final_digests(DigestTexts computed, const DigestChoice& asked) {
+    FinalDigests digests{computed, computed};
+    for (const AlgorithmRow& row : kAlgorithmTable) {
+        if (!asked.computes(row.algorithm)) digests.shown[row.algorithm].clear();
+    }
+    return digests;
 }
 
 std::string final_notes(const MergeProgress& progress, const SegmentCheck& check) {
@@ -237,34 +306,28 @@ bool merge_segment(const std::vector<SegmentFile>& files, std::size_t index, Seg
 int merge_segments(const RunSettings& settings, RunOutput& out, HashLog* log, const StreamSetup& setup) {
     const std::string& pattern = settings.pattern_path;
     OwnFiles own_files(settings, out);
-    std::vector<SegmentFile> files = list_segments(pattern, own_files, out);
+    ListedImage image;
+    std::vector<SegmentFile> files = list_segments(pattern, own_files, out, image);
     if (files.empty()) {
         report_no_match(out, pattern);
         return kExitIncomplete;
     }
-    std::uint64_t image_bytes = 0;
-    std::vector<std::string> paths;
-    std::vector<std::string> names;
-    for (const SegmentFile& file : files) {
-        paths.push_back(file.path);
-        names.push_back(file.name);
-        image_bytes += file.size;
-    }
 
     LiveLine live(out);
-    std::unique_ptr<SegmentCheck> check = make_segment_check(settings, log, paths, names, out, &live);
+    std::unique_ptr<SegmentCheck> check = make_segment_check(settings, log, image, out, &live);
     HeadLines head = check->head_lines();
     write_report(out, head.log + head.segments);
-    DigestChoice choice = digest_choice(settings, true);
+    const DigestChoice asked = digest_choice(settings, true);
+    DigestChoice choice = with_algorithms(asked, check->total_algorithms());
     choice.windows = check->needs_window_engine();
     StreamFeeder feeder(choice, setup.threads, &live, out.interrupt_query);
     MergeProgress progress;
-    progress.order_warnings = order_warnings(files, progress.shared_extension);
+    progress.order_warnings = order_warnings(files, progress.order_doubt);
     progress.order_warnings +=
         numbering_text(files, lone_segment_neighbours(files, own_files), *check, progress.numbering_doubt);
-    progress.verified.segments = static_cast<std::int64_t>(files.size());
+    progress.verified.items = static_cast<std::int64_t>(files.size());
     write_table_header(out, files.size(), head.segments + progress.order_warnings);
-    live.follow_image(image_bytes);
+    live.follow_image(image.bytes);
 
     for (std::size_t index = 0; index < files.size() && !out.interrupted(); ++index) {
         if (!merge_segment(files, index, *check, feeder, progress, settings, setup.faults, out)) break;
@@ -277,15 +340,17 @@ int merge_segments(const RunSettings& settings, RunOutput& out, HashLog* log, co
     std::fputs("\b\b                 ", out.status);
     std::fputs("\n\n", out.status);
     std::uint64_t stream_bytes = feeder.stream_bytes();
-    DigestTexts digests = feeder.finish();
+    FinalDigests digests = final_digests(feeder.finish(), asked);
     bool read_whole = progress.unopened_path.empty() && !progress.partial_read;
-    std::string report = final_notes(progress, *check) + digest_block(digests, final_labels());
+    std::string report = final_notes(progress, *check) + digest_block(digests.shown, final_labels());
     report += check->total_lines(digests, stream_bytes, read_whole);
     check->count_verdicts(progress.verified, digests, read_whole);
+    std::string verdict = check->verdict_line(progress.verified);
+    if (check->verdict_in_report()) report += "\n" + verdict;
     write_report(out, report);
-    write_status(out, check->verdict_line(progress.verified));
-    bool incomplete = check->in_doubt() || progress.shared_extension || progress.numbering_doubt ||
+    write_status(out, check->status_notes() + verdict);
+    bool incomplete = check->in_doubt() || progress.order_doubt || progress.numbering_doubt ||
                       !progress.unopened_path.empty() || progress.partial_read || progress.changed_while_read ||
                       progress.batch_failed;
-    return incomplete ? kExitIncomplete : kExitSuccess;
+    return run_status(found_difference(progress.verified), incomplete);
 }

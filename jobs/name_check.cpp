@@ -6,32 +6,24 @@
 #include "verify/log_file.h"
 #include "verify/log_reader.h"
 
-// A file named on several lines is checked with MD5 where one of them
-// gives MD5, as the other logs' windows are; else with the first.
-NameCheck::NameCheck(HashLog& log, const std::vector<std::string>& names)
-    : log_line_(hash_log_line(log.summary())) {
-    std::map<std::string, Expected> by_name;
+NameCheck::NameCheck(HashLog& log, const ListedImage& image)
+    : log_line_(hash_log_line(log.summary())), image_(image) {
+    std::map<std::string, Lines> by_name;
     std::vector<std::string> listed;  // every name the list gives, as written
     HashLogReader& reader = log.read_again();
     ListedFile file;
     while (reader.next_named_file(file)) {
         listed.push_back(file.name);
-        Expected line{file.algorithm, upper(file.hash)};
-        auto [known, added] = by_name.try_emplace(folded_base_name(file.name), line);
-        if (!added && known->second.algorithm != HashAlgorithm::kMd5 && line.algorithm == HashAlgorithm::kMd5) {
-            known->second = line;
-        }
+        Lines& lines = by_name[folded_base_name(file.name)];
+        lines.expected.push_back({file.algorithm, upper(file.hash)});
+        if (file.algorithm != HashAlgorithm::kMd5 && !lines.windowed) lines.windowed = file.algorithm;
     }
-    for (const std::string& name : names) {
+    for (const std::string& name : image.names) {
         auto known = by_name.find(folded_base_name(name));
-        if (known == by_name.end()) {
-            expected_.emplace_back();
-            continue;
-        }
-        expected_.push_back(known->second);
-        needs_windows_ = needs_windows_ || known->second.algorithm != HashAlgorithm::kMd5;
+        lines_.push_back(known == by_name.end() ? Lines{} : known->second);
+        needs_windows_ = needs_windows_ || lines_.back().windowed;
     }
-    difference_ = compare_segment_list(listed, names);
+    difference_ = compare_segment_list(listed, image.names);
 }
 
 HeadLines NameCheck::head_lines() const { return {log_line_, segment_list_difference_lines(difference_)}; }
@@ -43,11 +35,11 @@ void NameCheck::start_segment(std::size_t index, std::uint64_t offset, std::uint
 
 WindowCuts::Cut NameCheck::next_chunk(std::uint64_t offset) {
     Cut cut;
-    const std::optional<Expected>& expected = expected_[segment_];
-    if (!expected || expected->algorithm == HashAlgorithm::kMd5) return cut;
+    const std::optional<HashAlgorithm>& windowed = lines_[segment_].windowed;
+    if (!windowed) return cut;
     cut.step.start = offset == segment_begin_;
     cut.step.feed = true;
-    cut.step.algorithm = expected->algorithm;
+    cut.step.algorithm = *windowed;
     return cut;
 }
 
@@ -56,30 +48,42 @@ void NameCheck::windows_finished(const std::vector<std::string>& digests) {
     finished_.insert(finished_.end(), digests.begin(), digests.end());
 }
 
+std::string NameCheck::windowed_digest(StreamFeeder& feeder, HashAlgorithm algorithm) {
+    // A segment of no bytes never started its window.
+    if (feeder.stream_bytes() == segment_begin_) return DigestRun::window_digest_of_nothing(algorithm);
+    windows_finished(feeder.window_digests(true));
+    std::string digest = finished_.back();
+    finished_.clear();
+    return digest;
+}
+
+// The segment matches when every line that names it does; a line of a
+// digest neither computed is said in the report.
 SegmentVerdict NameCheck::end_segment(StreamFeeder& feeder, const Md5Text& md5, bool) {
+    const Lines& lines = lines_[segment_];
+    const std::string& path = image_.paths[segment_];
     SegmentVerdict verdict;
-    verdict.match = match_of(feeder, md5);
+    verdict.own_lines = true;
+    verdict.match = lines.expected.empty() ? SegmentMatch::kNotInLog : SegmentMatch::kMatch;
+    std::string windowed = lines.windowed ? windowed_digest(feeder, *lines.windowed) : "";
+    std::string unchecked;
+    for (const Expected& line : lines.expected) {
+        bool md5_line = line.algorithm == HashAlgorithm::kMd5;
+        if (!md5_line && line.algorithm != lines.windowed) {
+            ++not_checked_;
+            unchecked += segment_note(path, std::string(algorithm_name(line.algorithm)) +
+                                                " NOT CHECKED: ONE DIGEST BESIDES MD5 PER SEGMENT");
+            continue;
+        }
+        if (line.hash != (md5_line ? std::string(md5.data()) : windowed)) verdict.match = SegmentMatch::kMismatch;
+    }
+    verdict.report = segment_mark_line(path, md5.data(), verdict.match) + unchecked;
     marks_.push_back(verdict.match);
     return verdict;
 }
 
-SegmentMatch NameCheck::match_of(StreamFeeder& feeder, const Md5Text& md5) {
-    const std::optional<Expected>& expected = expected_[segment_];
-    if (!expected) return SegmentMatch::kNotInLog;
-    std::string digest = md5.data();
-    if (expected->algorithm != HashAlgorithm::kMd5) {
-        // A segment of no bytes never started its window.
-        if (feeder.stream_bytes() > segment_begin_) {
-            windows_finished(feeder.window_digests(true));
-            digest = finished_.back();
-            finished_.clear();
-        } else {
-            digest = DigestRun::window_digest_of_nothing(expected->algorithm);
-        }
-    }
-    return digest == expected->hash ? SegmentMatch::kMatch : SegmentMatch::kMismatch;
-}
-
-void NameCheck::count_verdicts(VerificationCounts& counts, const DigestTexts&, bool) const {
+void NameCheck::count_verdicts(VerificationCounts& counts, const FinalDigests&, bool) const {
     for (SegmentMatch mark : marks_) count_match(mark, counts);
+    counts.missing = static_cast<std::int64_t>(difference_.missing.size());
+    counts.not_checked = not_checked_;
 }

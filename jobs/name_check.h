@@ -1,8 +1,10 @@
 // Merge mode against a checksum list (md5sum, sha256sum and the like, GNU
-// or BSD lines): each segment is checked against the line that names its
-// file, wherever that line stands. A segment checked with MD5 uses its own
-// MD5; with another digest, the stream's window engine computes that
-// digest over the segment, one window per segment.
+// or BSD lines): each segment is checked against every line that names its
+// file, wherever those lines stand, and matches only if all of them do. MD5
+// lines are checked with the segment's own MD5; lines of one other digest
+// with the stream's window engine, which computes that digest over the
+// segment, one window per segment. Lines of a third digest for the same
+// file cannot be checked in the same pass, and the run says so.
 #pragma once
 
 #include <cstddef>
@@ -16,8 +18,7 @@
 
 class NameCheck : public SegmentCheck, private WindowCuts {
 public:
-    // `names`: the segments' file names in their order.
-    NameCheck(HashLog& log, const std::vector<std::string>& names);
+    explicit NameCheck(HashLog& log, const ListedImage& image);
 
     // The list's first line, and a line for each file on one side only
     // ("SEGMENT MISSING: ...", "SEGMENT NOT IN LOG: ...").
@@ -27,25 +28,33 @@ public:
     WindowCuts* cuts() override { return this; }
     void start_segment(std::size_t index, std::uint64_t offset, std::uint64_t listed_size) override;
     SegmentVerdict end_segment(StreamFeeder& feeder, const Md5Text& md5, bool last) override;
-    void count_verdicts(VerificationCounts& counts, const DigestTexts& digests, bool read_whole) const override;
-    bool in_doubt() const override { return !difference_.empty(); }
+    void count_verdicts(VerificationCounts& counts, const FinalDigests& digests, bool read_whole) const override;
+    bool in_doubt() const override { return !difference_.empty() || not_checked_ > 0; }
 
 private:
     struct Expected {
         HashAlgorithm algorithm = HashAlgorithm::kMd5;
         std::string hash;  // upper-case
     };
+    // Every line that names one segment, and the one digest besides MD5
+    // that the window engine computes for it.
+    struct Lines {
+        std::vector<Expected> expected;
+        std::optional<HashAlgorithm> windowed;
+    };
 
     Cut next_chunk(std::uint64_t offset) override;
     void windows_finished(const std::vector<std::string>& digests) override;
-    SegmentMatch match_of(StreamFeeder& feeder, const Md5Text& md5);
+    std::string windowed_digest(StreamFeeder& feeder, HashAlgorithm algorithm);
 
-    std::string log_line_;                           // "\nHash log: checksum list, ..."
-    std::vector<std::optional<Expected>> expected_;  // per segment; none: the list lacks it
-    SegmentListDifference difference_;               // the list against the segments
+    std::string log_line_;           // "\nHash log: checksum list, ..."
+    const ListedImage& image_;
+    std::vector<Lines> lines_;       // per segment; no lines: the list lacks it
+    SegmentListDifference difference_;  // the list against the segments
     bool needs_windows_ = false;
     std::size_t segment_ = 0;
     std::uint64_t segment_begin_ = 0;
     std::vector<std::string> finished_;  // window digests handed over, the segment's last
     std::vector<SegmentMatch> marks_;    // of the segments read
+    std::int64_t not_checked_ = 0;       // lines that could not be checked
 };

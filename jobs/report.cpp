@@ -182,19 +182,20 @@ std::string window_line(const std::string& path, const WindowFinding& finding) {
     return "";
 }
 
-std::vector<TotalCheck> check_totals(const Totals& totals, const DigestTexts& digests) {
+std::vector<TotalCheck> check_totals(const Totals& totals, const FinalDigests& digests) {
     std::vector<TotalCheck> checks;
     for (const AlgorithmRow& row : kAlgorithmTable) {
         const Total& total = totals[algorithm_index(row.algorithm)];
         if (total.hash.empty()) continue;
-        TotalCheck check{row.algorithm, TotalCheck::Outcome::kMatches, upper(total.hash), std::string(row.option)};
-        const std::string& ours = digests[row.algorithm];
+        TotalCheck check{row.algorithm, TotalCheck::Outcome::kMatches, upper(total.hash), "", std::string(row.option)};
+        const std::string& ours = digests.computed[row.algorithm];
         if (total.conflicting) {
             check.outcome = TotalCheck::Outcome::kTwoValues;
         } else if (ours.empty()) {
             check.outcome = TotalCheck::Outcome::kNotComputed;
         } else if (check.log_hash != ours) {
             check.outcome = TotalCheck::Outcome::kMismatch;
+            if (digests.shown[row.algorithm].empty()) check.ours = ours;
         }
         checks.push_back(check);
     }
@@ -209,7 +210,10 @@ std::string total_lines(const std::vector<TotalCheck>& checks, bool read_whole) 
         std::string head = "\nTOTAL " + std::string(algorithm_name(check.algorithm));
         switch (check.outcome) {
         case TotalCheck::Outcome::kMatches: lines += head + " MATCHES HASHLOG\n"; break;
-        case TotalCheck::Outcome::kMismatch: lines += head + " MISMATCH: HASHLOG HAS " + check.log_hash + "\n"; break;
+        case TotalCheck::Outcome::kMismatch:
+            lines += head + " MISMATCH: HASHLOG HAS " + check.log_hash;
+            lines += (check.ours.empty() ? "" : ", IMAGE HAS " + check.ours) + "\n";
+            break;
         case TotalCheck::Outcome::kNotComputed: lines += head + " NOT CHECKED: run with " + check.option + "\n"; break;
         case TotalCheck::Outcome::kTwoValues: lines += head + " NOT CHECKED: HASHLOG GIVES TWO VALUES\n"; break;
         }
@@ -217,17 +221,18 @@ std::string total_lines(const std::vector<TotalCheck>& checks, bool read_whole) 
     return lines;
 }
 
-std::vector<std::string> total_verdicts(const std::vector<TotalCheck>& checks, bool read_whole) {
+std::vector<TotalVerdict> total_verdicts(const std::vector<TotalCheck>& checks, bool read_whole) {
+    using Outcome = TotalVerdict::Outcome;
     if (checks.empty()) return {};
-    if (!read_whole) return {"TOTALS NOT CHECKED"};
-    std::vector<std::string> verdicts;
+    if (!read_whole) return {{"TOTALS NOT CHECKED", Outcome::kNotChecked}};
+    std::vector<TotalVerdict> verdicts;
     for (const TotalCheck& check : checks) {
         std::string head = "TOTAL " + std::string(algorithm_name(check.algorithm));
         switch (check.outcome) {
-        case TotalCheck::Outcome::kMatches: verdicts.push_back(head + " MATCHES"); break;
-        case TotalCheck::Outcome::kMismatch: verdicts.push_back(head + " MISMATCH"); break;
+        case TotalCheck::Outcome::kMatches: verdicts.push_back({head + " MATCHES", Outcome::kMatches}); break;
+        case TotalCheck::Outcome::kMismatch: verdicts.push_back({head + " MISMATCH", Outcome::kMismatch}); break;
         case TotalCheck::Outcome::kNotComputed:
-        case TotalCheck::Outcome::kTwoValues: verdicts.push_back(head + " NOT CHECKED"); break;
+        case TotalCheck::Outcome::kTwoValues: verdicts.push_back({head + " NOT CHECKED", Outcome::kNotChecked}); break;
         }
     }
     return verdicts;

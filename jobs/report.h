@@ -10,6 +10,7 @@
 #include "stream/digest_run.h"
 #include "stream/input.h"
 #include "jobs/run_settings.h"
+#include "jobs/verdict.h"
 #include "verify/log_file.h"
 #include "verify/segment_list.h"
 #include "verify/window_matcher.h"
@@ -88,22 +89,30 @@ std::string segment_mark_line(const std::string& path, const char* md5, SegmentM
 // A window that did not match or could not be checked; `path` is the
 // segment it begins in.
 std::string window_line(const std::string& path, const WindowFinding& finding);
+// The final digests of a merge run: every one computed (the options' and
+// those the log gives totals of), and those the final block shows (the
+// options' alone; "" for the others).
+struct FinalDigests {
+    DigestTexts computed;
+    DigestTexts shown;
+};
 // One of the log's totals against the final digest of its algorithm.
 struct TotalCheck {
     enum class Outcome { kMatches, kMismatch, kNotComputed, kTwoValues };
     HashAlgorithm algorithm;
     Outcome outcome;
     std::string log_hash;  // upper-case
+    std::string ours;      // the image's, for a mismatch the final block does not show
     std::string option;    // the option that computes it, for kNotComputed
 };
-std::vector<TotalCheck> check_totals(const Totals& totals, const DigestTexts& digests);
+std::vector<TotalCheck> check_totals(const Totals& totals, const FinalDigests& digests);
 // The totals' lines after the final block; none is checked when the
-// stream was not read whole.
+// stream was not read whole. A mismatch of a digest that the final block
+// does not show gives the image's too: "...: HASHLOG HAS <hex>, IMAGE HAS <hex>".
 std::string total_lines(const std::vector<TotalCheck>& checks, bool read_whole);
-// The same, as the status stream's verdict says them: "TOTAL MD5 MATCHES",
-// "TOTAL SHA-1 MISMATCH", "TOTAL SHA-256 NOT CHECKED", or "TOTALS NOT
-// CHECKED".
-std::vector<std::string> total_verdicts(const std::vector<TotalCheck>& checks, bool read_whole);
+// The same, as the verdict says them: "TOTAL MD5 MATCHES", "TOTAL SHA-1
+// MISMATCH", "TOTAL SHA-256 NOT CHECKED", or "TOTALS NOT CHECKED".
+std::vector<TotalVerdict> total_verdicts(const std::vector<TotalCheck>& checks, bool read_whole);
 // A log's segment list against the files matched: "\nSEGMENT MISSING: <name
 // in the log>\n" for each listed file not matched, "\nSEGMENT NOT IN LOG:
 // <name>\n" for each match the list lacks.

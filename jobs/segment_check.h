@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "digest/md5.h"
+#include "jobs/report.h"
 #include "jobs/run_settings.h"
 #include "jobs/verdict.h"
 #include "stream/feeder.h"
@@ -21,10 +22,15 @@ class HashLog;
 class LiveLine;
 
 // What the check makes of a segment once it is read.
+// Its report lines follow its status mark.
 struct SegmentVerdict {
     SegmentMatch match = SegmentMatch::kMatch;
     bool batch_failed = false;  // a recovery command was due and could not be written
-    bool reported = false;      // the mark went to the report already, as it settled
+    // The check writes the report's lines itself: `report` holds those due
+    // now (findings, and marks as they settle). Otherwise the segment's
+    // mark line follows from `match`.
+    bool own_lines = false;
+    std::string report;
 };
 
 // What the check says before the segment table.
@@ -45,6 +51,10 @@ public:
     // the feeder cuts the chunks for it (null: anywhere).
     virtual bool needs_window_engine() const { return false; }
     virtual WindowCuts* cuts() { return nullptr; }
+    // The algorithms the log gives the whole image's digest of (1 << index
+    // each), which the stream computes whether the options ask for them or
+    // not.
+    virtual unsigned total_algorithms() const { return 0; }
 
     // Segment `index` (from 0) begins `offset` bytes into the stream; its
     // directory entry says `listed_size` bytes.
@@ -60,27 +70,38 @@ public:
     // Said in the report after the run's warnings, before the final block.
     virtual std::string notes() const { return ""; }
     // After the final block: the log's totals against the final digests.
-    virtual std::string total_lines(const DigestTexts&, std::uint64_t /*stream_bytes*/, bool /*read_whole*/) {
+    virtual std::string total_lines(const FinalDigests&, std::uint64_t /*stream_bytes*/, bool /*read_whole*/) {
         return "";
     }
-    // The segments' marks and the totals' verdicts; `counts.segments` and
-    // `counts.not_read` are the caller's.
-    virtual void count_verdicts(VerificationCounts&, const DigestTexts&, bool /*read_whole*/) const {}
-    // The status stream's last line.
+    // The segments' marks, the findings and the totals' verdicts;
+    // `counts.items` and `counts.not_read` are the caller's.
+    virtual void count_verdicts(VerificationCounts&, const FinalDigests&, bool /*read_whole*/) const {}
+    // What the status stream says after the segment table, before the
+    // verdict: findings that the segments' marks do not show.
+    virtual std::string status_notes() const { return ""; }
+    // The status stream's last line, and the report's.
     virtual std::string verdict_line(const VerificationCounts& counts) const {
         return verification_verdict(counts);
     }
+    // Whether the report ends with the verdict line too.
+    virtual bool verdict_in_report() const { return true; }
     // Whether the run cannot stand as checked: the segments are not the ones
     // the log describes, or the log asked for could not be read.
     virtual bool in_doubt() const { return false; }
 };
 
+// The segments of a run as the listing gives them, in the order they are
+// read.
+struct ListedImage {
+    std::vector<std::string> paths;
+    std::vector<std::string> names;  // file names
+    std::uint64_t bytes = 0;         // the sum of their listed sizes
+    std::uint64_t last_bytes = 0;    // the last one's listed size
+};
+
 // The check for the log of this run: `log` is the one -v named, null when it
-// could not be opened. `paths` and `names` are the segments' paths and file
-// names in the order they are read; both must outlive the check, as must
-// `out` and `live` (the progress line that what it writes takes off the
-// screen first).
-std::unique_ptr<SegmentCheck> make_segment_check(const RunSettings& settings, HashLog* log,
-                                                 const std::vector<std::string>& paths,
-                                                 const std::vector<std::string>& names, RunOutput& out,
-                                                 LiveLine* live);
+// could not be opened. `image` must outlive the check, as must `out` and
+// `live` (the progress line that what it writes takes off the screen
+// first).
+std::unique_ptr<SegmentCheck> make_segment_check(const RunSettings& settings, HashLog* log, const ListedImage& image,
+                                                 RunOutput& out, LiveLine* live);

@@ -18,11 +18,12 @@ public:
 
     // The log's first line, and a line for each file on one side only.
     HeadLines head_lines() const override;
+    unsigned total_algorithms() const override { return total_algorithms_; }
     SegmentVerdict end_segment(StreamFeeder& feeder, const Md5Text& md5, bool last) override;
     // The log's stated length against the `stream_bytes` read, then its
     // totals against the final digests.
-    std::string total_lines(const DigestTexts& digests, std::uint64_t stream_bytes, bool read_whole) override;
-    void count_verdicts(VerificationCounts& counts, const DigestTexts& digests, bool read_whole) const override;
+    std::string total_lines(const FinalDigests& digests, std::uint64_t stream_bytes, bool read_whole) override;
+    void count_verdicts(VerificationCounts& counts, const FinalDigests& digests, bool read_whole) const override;
     // Whether the segments are not the ones the log describes: files on one
     // side only, or another length.
     bool in_doubt() const override { return image_differs_; }
@@ -33,5 +34,7 @@ private:
     SegmentListDifference difference_;
     Totals totals_;
     ExpectedLength length_;
+    unsigned total_algorithms_;
+    bool length_differs_ = false;
     bool image_differs_ = false;
 };

@@ -28,21 +28,27 @@ public:
     HeadLines head_lines() const override { return {log_line_, ""}; }
     bool needs_window_engine() const override { return true; }
     WindowCuts* cuts() override { return this; }
+    unsigned total_algorithms() const override { return total_algorithms_; }
     void start_segment(std::size_t index, std::uint64_t offset, std::uint64_t listed_size) override;
     // The windows that ended in the segment are checked, and every finding
-    // and settled verdict goes to the report. The segment's own verdict is
-    // kMatch while windows still to be checked hold bytes of it.
+    // and settled verdict is handed back for the report. The segment's own
+    // verdict is kMatch while windows still to be checked hold bytes of it.
     SegmentVerdict end_segment(StreamFeeder& feeder, const Md5Text& md5, bool last) override;
     bool end_stream(std::uint64_t offset) override;
-    // The totals against the final digests, after the final block.
-    std::string total_lines(const DigestTexts& digests, std::uint64_t stream_bytes, bool read_whole) override;
-    // The segments' settled marks and the totals.
-    void count_verdicts(VerificationCounts& counts, const DigestTexts& digests, bool read_whole) const override;
+    // The log's stated length (dc3dd's log=) against the `stream_bytes`
+    // read, then the totals against the final digests, after the final block.
+    std::string total_lines(const FinalDigests& digests, std::uint64_t stream_bytes, bool read_whole) override;
+    // The segments' settled marks, the windows past the end, the length and
+    // the totals.
+    void count_verdicts(VerificationCounts& counts, const FinalDigests& digests, bool read_whole) const override;
+    // The windows that lie past the end of the stream.
+    std::string status_notes() const override { return past_end_lines_; }
 
 private:
     Cut next_chunk(std::uint64_t offset) override;
     void windows_finished(const std::vector<std::string>& digests) override;
-    // Writes what was found and the verdicts that settled.
+    // Writes what was found and the verdicts that settled, or holds them
+    // for the segment's verdict while `holding_`.
     void write_news();
     // Ends the matcher's stream, writing the findings of a long log's last
     // windows as they come.
@@ -51,8 +57,15 @@ private:
     std::string log_line_;  // "\nHash log: dcfldd, ..."
     HashLogReader& reader_;
     bool marks_segments_;   // false: the log vouches for the whole image alone
+    unsigned total_algorithms_;
     WindowMatcher matcher_;
     bool stream_ended_ = false;
+    bool stopped_ = false;  // the run stopped before the last segment
+    bool holding_ = false;
+    std::string held_;      // report lines due after the segment's status mark
+    std::int64_t past_end_ = 0;  // windows past the end of a stream read whole
+    std::string past_end_lines_;
+    bool length_differs_ = false;
     const std::vector<std::string>& paths_;
     RunOutput& out_;
     LiveLine* live_;

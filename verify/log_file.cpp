@@ -114,13 +114,17 @@ void HashLog::summarise() {
     }
     if (kind.check != LogCheck::kByLineNumber) {
         Window window;
-        while (reader_->next_window(window)) ++summary_.windows;
+        while (reader_->next_window(window)) {
+            ++summary_.windows;
+            summary_.furthest_end = std::max(summary_.furthest_end, window.end.most);
+        }
         reader_->read_to_end();
         summary_.layout = reader_->layout();
         for (std::size_t a = 0; a < kHashAlgorithmCount; ++a) {
             if (reader_->gives(static_cast<HashAlgorithm>(a))) summary_.algorithms |= 1u << a;
-            if (!reader_->totals()[a].hash.empty()) summary_.totals = true;
+            if (!reader_->totals()[a].hash.empty()) summary_.total_algorithms |= 1u << a;
         }
+        summary_.totals = summary_.total_algorithms != 0;
     }
     reader_.reset();
     lines_.reset();

@@ -24,6 +24,8 @@ struct LogSummary {
     bool totals = false;        // it gives the whole image's digest of some algorithm
     std::uint64_t files = 0;    // the files a checksum list names
     LogLayout layout;           // for the reading beside the segments
+    unsigned total_algorithms = 0;   // 1 << HashAlgorithm for every algorithm it gives that digest of
+    std::uint64_t furthest_end = 0;  // the greatest end of a window, read the longest way
 
     bool gives(HashAlgorithm algorithm) const { return (algorithms >> static_cast<unsigned>(algorithm)) & 1u; }
 };

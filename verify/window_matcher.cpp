@@ -301,7 +301,7 @@ void WindowMatcher::take_digest(const std::string& digest) {
     resolve(done, digest);
 }
 
-bool WindowMatcher::end_stream(std::uint64_t offset) {
+bool WindowMatcher::end_stream(std::uint64_t offset, bool stopped) {
     if (!stream_ended_) close_stream(offset);
     while (!reader_done_ && findings_.size() < kMostFaultyAhead) {
         if (!reader_.next_window(window_)) {
@@ -324,6 +324,7 @@ bool WindowMatcher::end_stream(std::uint64_t offset) {
         findings_.push_back(beyond_);
         recover(beyond_.position, beyond_.begin, beyond_.end);
         beyond_.count = 0;
+        if (!stopped && !segments_.empty()) mark_segment_bad(segments_.size() - 1);
     }
     settle();
     return true;
@@ -434,6 +435,13 @@ void WindowMatcher::resolve(const Tracked& window, const std::string& digest) {
     finding.algorithm = window.algorithm;
     findings_.push_back(finding);
     mark_bad(window.begin, window.end);
+    if (window.segment != kNoSegment && window.end == window.begin) {
+        // The segment the log names holds no byte: the command takes the
+        // range the log gives it.
+        mark_segment_bad(window.segment);
+        recover(window.position, window.begin_place.least, window.end_place.most);
+        return;
+    }
     recover(window.position, window.begin, window.end);
 }
 
@@ -468,11 +476,7 @@ void WindowMatcher::mark_bad(std::uint64_t begin, std::uint64_t end) {
         Segment& segment = segments_[i];
         if (!segment.ended) break;
         if (segment.end <= begin || segment.end == segment.begin) continue;
-        segment.bad = true;
-        if (segment.settled && segment.verdict != SegmentMatch::kMismatch) {
-            segment.verdict = SegmentMatch::kMismatch;
-            marks_.push_back(SegmentMark{i, SegmentMatch::kMismatch});
-        }
+        mark_segment_bad(i);
     }
     std::uint64_t read_to = segments_.empty() ? 0 : in_segment_ ? segments_.back().begin : segments_.back().end;
     std::uint64_t from = std::max(begin, read_to);
@@ -483,6 +487,16 @@ void WindowMatcher::mark_bad(std::uint64_t begin, std::uint64_t end) {
     } else {
         bad_from_ = std::min(bad_from_, from);
         bad_to_ = std::max(bad_to_, end);
+    }
+}
+
+// Segment `index`, read, does not match, whether it holds bytes or not.
+void WindowMatcher::mark_segment_bad(std::size_t index) {
+    Segment& segment = segments_[index];
+    segment.bad = true;
+    if (segment.settled && segment.verdict != SegmentMatch::kMismatch) {
+        segment.verdict = SegmentMatch::kMismatch;
+        marks_.push_back(SegmentMark{index, SegmentMatch::kMismatch});
     }
 }
 
@@ -511,7 +525,7 @@ void WindowMatcher::settle() {
         if (!segment.ended || waits) break;
         if (segment.bad) {
             segment.verdict = SegmentMatch::kMismatch;
-        } else if (segment.gap && !totals_only_) {
+        } else if ((segment.gap || segment.end == segment.begin) && !totals_only_) {
             segment.verdict = SegmentMatch::kNotInLog;
         } else {
             segment.verdict = SegmentMatch::kMatch;

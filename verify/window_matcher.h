@@ -68,8 +68,10 @@ struct WindowFinding {
 // A segment's verdict, once nothing more can change it: kMatch when every
 // byte lies in windows that match (or the log has totals only), kMismatch
 // when a window with bytes in it does not match or could not be checked,
-// kNotInLog when some byte of it lies in no window. A verdict that a later
-// window turns into kMismatch is given again.
+// when it is a window the log names and holds no byte, or when it is the
+// last and windows lie past its end; kNotInLog when some byte of it lies in
+// no window, or it holds no byte and no window names it. A verdict that a
+// later window turns into kMismatch is given again.
 struct SegmentMark {
     std::size_t segment = 0;  // in the order started, from 0
     SegmentMatch match = SegmentMatch::kMatch;
@@ -102,9 +104,12 @@ public:
     void take_digest(const std::string& digest);
     // The stream ended at `offset` (after the last segment, or where the run
     // stopped): the windows not reached are said, and every verdict settles.
-    // False while the log holds more of them than findings are kept at
-    // once: take the findings, and call again with the same offset.
-    bool end_stream(std::uint64_t offset);
+    // Windows that lie past the end of a stream read whole mark its last
+    // segment MISMATCH; where the run `stopped` short, the segments not read
+    // account for them. False while the log holds more of them than
+    // findings are kept at once: take the findings, and call again with the
+    // same offset.
+    bool end_stream(std::uint64_t offset, bool stopped = false);
 
     // What was found since the last call, in the order found.
     std::vector<WindowFinding> take_findings();
@@ -171,6 +176,7 @@ private:
     void recover(std::uint64_t position, std::uint64_t begin, std::uint64_t end);
     void mark_bad(std::uint64_t begin, std::uint64_t end);
     void mark_gap(std::uint64_t begin, std::uint64_t end);
+    void mark_segment_bad(std::size_t index);
     void settle();
     std::size_t segment_at(std::uint64_t offset) const;
 

@@ -34,9 +34,18 @@ RunResult run_in(const std::string& dir, const std::string& list) {
     return run_segmatch({"-m", "image.0*", "-v", list}, options);
 }
 
+// The verdict line, on both streams: "Verified:" only with every segment
+// matching and nothing more found.
 std::string verdict(int matched, int of, const std::string& more = "") {
-    return "Verified: " + std::to_string(matched) + " of " + std::to_string(of) + " segments match the hash log" +
-           more + "\n";
+    return (matched == of && more.empty() ? "Verified: " : "NOT VERIFIED: ") + std::to_string(matched) + " of " +
+           std::to_string(of) + " segments match the hash log" + more + "\n";
+}
+
+// The report of a run against the list: its first line, the lines before
+// the table, the segments and the final block, then the verdict.
+std::string list_report(const std::string& head, const std::vector<Segment>& segments, const std::string& dir,
+                        const std::string& verdict_line) {
+    return text_stream(head + expected_report(segments, dir, "image", {}) + "\n" + verdict_line);
 }
 
 TEST(ChecksumLists, EveryListVerifiesEachSegmentByItsName) {
@@ -59,8 +68,8 @@ TEST(ChecksumLists, EveryListVerifiesEachSegmentByItsName) {
         SCOPED_TRACE(c.command);
         write_list(dir, c.command);
         RunResult run = run_in(dir, "list");
-        EXPECT_EQ(run.out, text_stream(std::string("\nHash log: checksum list, 4 files, ") + c.algorithms + "\n" +
-                                       expected_report(segments, dir, "image", {})));
+        EXPECT_EQ(run.out, list_report(std::string("\nHash log: checksum list, 4 files, ") + c.algorithms + "\n",
+                                       segments, dir, verdict(4, 4)));
         EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments) + verdict(4, 4)));
         EXPECT_EQ(run.status, 0);
     }
@@ -81,11 +90,50 @@ TEST(ChecksumLists, AChangedSegmentIsMarked) {
         SCOPED_TRACE(list);
         RunResult run = run_in(dir, list);
         std::string algorithm = std::string(list) == "list.md5" ? "md5" : "sha256";
-        EXPECT_EQ(run.out, text_stream("\nHash log: checksum list, 4 files, " + algorithm + "\n" +
-                                       expected_report(segments, dir, "image", {})));
+        EXPECT_EQ(run.out, list_report("\nHash log: checksum list, 4 files, " + algorithm + "\n", segments, dir,
+                                       verdict(3, 4, ", 1 MISMATCH")));
         EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments) + verdict(3, 4, ", 1 MISMATCH")));
-        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.status, 3);
     }
+    std::filesystem::remove_all(dir);
+}
+
+// Every line a list gives for a file is checked, and the segment matches
+// only if all do: a SHA-256 line written before the damage and an MD5 line
+// after it, or two MD5 lines of which the second is wrong. A third digest
+// for one file cannot be checked in the same pass, and the run says so.
+TEST(ChecksumLists, EveryLineForAFileIsChecked) {
+    std::string dir = make_temp_dir();
+    std::vector<Segment> segments = image_segments();
+    lay_out(dir, segments);
+    write_list(dir, "sha256sum image.0* > list");
+    segments[2].data[10] ^= 0x01;
+    segments[2].mark = Mark::kMismatch;
+    lay_out(dir, segments);
+    write_list(dir, "md5sum image.0* >> list");
+    RunResult run = run_in(dir, "list");
+    EXPECT_EQ(run.out, list_report("\nHash log: checksum list, 4 files, md5 sha256\n", segments, dir,
+                                   verdict(3, 4, ", 1 MISMATCH")));
+    EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments) + verdict(3, 4, ", 1 MISMATCH")));
+    EXPECT_EQ(run.status, 3);
+
+    write_list(dir, "md5sum image.0* > list && echo '" + std::string(32, '0') + "  image.003' >> list");
+    run = run_in(dir, "list");
+    EXPECT_EQ(run.out, list_report("\nHash log: checksum list, 4 files, md5\n", segments, dir,
+                                   verdict(3, 4, ", 1 MISMATCH")));
+    EXPECT_EQ(run.status, 3);
+
+    segments[2].mark = Mark::kNone;
+    write_list(dir, "md5sum image.0* > list && sha256sum image.004 >> list && sha1sum image.004 >> list");
+    run = run_in(dir, "list");
+    std::string report = expected_report(segments, dir, "image", {});
+    std::string line4 = segment_line("image.004", md5_of(segments[3].data));
+    report.insert(report.find(line4) + line4.size(),
+                  "\n" + shown_path(dir + "/image.004") + ": SHA-1 NOT CHECKED: ONE DIGEST BESIDES MD5 PER SEGMENT\n");
+    EXPECT_EQ(run.out, text_stream("\nHash log: checksum list, 4 files, md5 sha1 sha256\n" + report + "\n" +
+                                   verdict(4, 4, ", 1 NOT CHECKED")));
+    EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments) + verdict(4, 4, ", 1 NOT CHECKED")));
+    EXPECT_EQ(run.status, 2);
     std::filesystem::remove_all(dir);
 }
 
@@ -102,18 +150,20 @@ TEST(ChecksumLists, FilesOnOneSideOnlyAreNamedAndFailTheRun) {
     RunResult run = run_in(dir, "four");
     std::string missing = "\nSEGMENT MISSING: image.004\n";
     std::string report = expected_report(three, dir, "image", {});
-    EXPECT_EQ(run.out, text_stream("\nHash log: checksum list, 4 files, md5\n" + missing + report));
-    EXPECT_EQ(mask_clock(run.err), text_stream(status_with(three, missing) + verdict(3, 3)));
-    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, text_stream("\nHash log: checksum list, 4 files, md5\n" + missing + report + "\n" +
+                                   verdict(3, 3, ", 1 SEGMENT MISSING")));
+    EXPECT_EQ(mask_clock(run.err), text_stream(status_with(three, missing) + verdict(3, 3, ", 1 SEGMENT MISSING")));
+    EXPECT_EQ(run.status, 3);
 
     lay_out(dir, segments);
     segments[3].mark = Mark::kNotInLog;
     run = run_in(dir, "three");
     std::string not_listed = "\nSEGMENT NOT IN LOG: image.004\n";
     report = expected_report(segments, dir, "image", {});
-    EXPECT_EQ(run.out, text_stream("\nHash log: checksum list, 3 files, md5\n" + not_listed + report));
+    EXPECT_EQ(run.out, text_stream("\nHash log: checksum list, 3 files, md5\n" + not_listed + report + "\n" +
+                                   verdict(3, 4, ", 1 NOT IN HASHLOG")));
     EXPECT_EQ(mask_clock(run.err), text_stream(status_with(segments, not_listed) + verdict(3, 4, ", 1 NOT IN HASHLOG")));
-    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.status, 3);
     std::filesystem::remove_all(dir);
 }
 

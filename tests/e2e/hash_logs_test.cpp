@@ -74,7 +74,13 @@ struct Expected {
     std::string batch;
     std::string top;            // lines after "Hash log: ...", and on the status stream before the table
     std::string before_totals;  // lines between the final block and the totals
-    int status = 0;
+    int status = 0;             // when the log and the image agree; any difference gives 3
+    // Differences the segments' marks do not show, as the verdict counts
+    // them after the marks (", 2 PAST THE END", ", 1 SEGMENT MISSING"), and
+    // the lines of windows past the end, which the status stream repeats
+    // before the verdict.
+    std::string findings;
+    std::string past_end_lines;
     std::string warnings;       // before the final block, and on the status stream before the table
 };
 
@@ -172,29 +178,41 @@ protected:
         report += expected.warnings + final_block(final_digests, selection) + expected.before_totals;
         for (const std::string& total : expected.totals) {
             // After "HASHLOG HAS ": the log's total, the digest of the image
-            // the log was written for.
+            // the log was written for; then the image's, where the final
+            // block does not show it.
             std::string has;
             if (total.ends_with("HASHLOG HAS ")) {
                 std::string name = total.substr(0, total.find(' '));
                 for (std::size_t a = 0; a < kAlgorithms.size(); ++a) {
-                    if (report_name(kAlgorithms[a]) == name) has = logged[0][a];
+                    if (report_name(kAlgorithms[a]) != name) continue;
+                    has = logged[0][a];
+                    if (!shown(kAlgorithms[a], selection)) has += ", IMAGE HAS " + whole[a];
                 }
             }
             report += "\nTOTAL " + total + has + "\n";
         }
-        std::string status = expected_status(table) + expected_verdict(expected);
+        bool difference = false;
+        std::string verdict = expected_verdict(expected, difference);
+        report += "\n" + verdict;
+        std::string status = expected_status(table) + expected.past_end_lines + verdict;
         status.insert(status.find(" files to process\n") + 18, expected.top + expected.warnings);
         EXPECT_EQ(run.out, text_stream(report));
         EXPECT_EQ(mask_clock(run.err), text_stream(status));
         EXPECT_EQ(read_text(dir_ + "/recover.bat"), text_stream(expected.batch));
-        EXPECT_EQ(run.status, expected.status);
+        EXPECT_EQ(run.status, difference ? 3 : expected.status);
     }
 
-    // The status stream's last line: the segments' final marks as the
-    // report shows them, then the totals.
-    std::string expected_verdict(const Expected& expected) const {
-        std::string line = "Verified: ";
-        std::string separator;
+    static bool shown(const std::string& algorithm, const Selection& selection) {
+        return algorithm == "md5" || algorithm == "sha1" || (algorithm == "sha256" && selection.sha256) ||
+               (algorithm == "sha384" && selection.sha384) || (algorithm == "sha512" && selection.sha512);
+    }
+
+    // The verdict line, on both streams: the segments' final marks as the
+    // report shows them, the windows past the end, then the totals.
+    // "Verified:" when every one of them passed; `difference` when one of
+    // them found the image other than its log.
+    std::string expected_verdict(const Expected& expected, bool& difference) const {
+        std::string line;
         if (expected.header.find("totals only") == std::string::npos) {
             std::set<std::size_t> bad, missing;
             for (const auto& [k, extras] : expected.after) {
@@ -208,18 +226,22 @@ protected:
                     (n == 1 ? " segment matches" : " segments match") + " the hash log";
             if (!bad.empty()) line += ", " + std::to_string(bad.size()) + " MISMATCH";
             if (!missing.empty()) line += ", " + std::to_string(missing.size()) + " NOT IN HASHLOG";
-            separator = ", ";
+            difference = !bad.empty() || !missing.empty();
         }
+        line += line.empty() && !expected.findings.empty() ? expected.findings.substr(2) : expected.findings;
+        difference = difference || !expected.findings.empty();
+        bool all_passed = !difference;
         for (const std::string& total : expected.totals) {
             // "MD5 MATCHES HASHLOG" -> "TOTAL MD5 MATCHES"
             std::string name = total.substr(0, total.find(' '));
             const char* outcome = total.find(" MATCHES") != std::string::npos    ? " MATCHES"
                                   : total.find(" MISMATCH") != std::string::npos ? " MISMATCH"
                                                                                  : " NOT CHECKED";
-            line += separator + "TOTAL " + name + outcome;
-            separator = ", ";
+            line += (line.empty() ? "" : ", ") + std::string("TOTAL ") + name + outcome;
+            difference = difference || std::string(outcome) == " MISMATCH";
+            all_passed = all_passed && std::string(outcome) == " MATCHES";
         }
-        return line + "\n";
+        return (all_passed ? "Verified: " : "NOT VERIFIED: ") + line + "\n";
     }
 
     std::string dir_;
@@ -284,8 +306,9 @@ const CleanCase kCleanCases[] = {
     {"dc3dd_md5_100000_odd.mlog", kOdd, 100000, {}, "dc3dd, 31 pieces, md5", {"MD5 MATCHES HASHLOG"}},
     {"guymager_md5_sha256.info", kClean, k2M, k256, "Guymager, totals only, md5 sha256",
      {"MD5 MATCHES HASHLOG", "SHA-256 MATCHES HASHLOG"}},
+    // SHA-256 computed for the log's total, though not asked for.
     {"guymager_md5_sha256.info", kClean, k2M, {}, "Guymager, totals only, md5 sha256",
-     {"MD5 MATCHES HASHLOG", "SHA-256 NOT CHECKED: run with -256"}},
+     {"MD5 MATCHES HASHLOG", "SHA-256 MATCHES HASHLOG"}},
 };
 
 TEST_F(HashLogRuns, CleanImageVerifiesWithEveryTotalMatching) {
@@ -324,10 +347,12 @@ const FlippedCase kFlippedCases[] = {
     {"dc3dd_md5_sha1_2M.mlog", {},
      {"dc3dd, 3 pieces, md5 sha1", {{1, {window(1, k2M, 2 * k2M), mismatch(1)}}}, {{1, Mark::kMismatch}},
       kMd5Sha1Mismatch, command(2, kSectors2M, 2 * kSectors2M)}},
-    // SHA-256 pieces only: the window engine runs SHA-256, asked for or not.
+    // SHA-256 pieces only: the window engine runs SHA-256, and the stream
+    // SHA-256 for the total, asked for or not; the final block does not
+    // show it, so the total's line does.
     {"dc3dd_sha256_2M.hlog", {},
      {"dc3dd, 3 pieces, sha256", {{1, {window(1, k2M, 2 * k2M, "sha256"), mismatch(1)}}}, {{1, Mark::kMismatch}},
-      {"SHA-256 NOT CHECKED: run with -256"}, command(2, kSectors2M, 2 * kSectors2M)}},
+      {"SHA-256 MISMATCH: HASHLOG HAS "}, command(2, kSectors2M, 2 * kSectors2M)}},
     // Windows smaller than the segments.
     {"dcfldd_all_w1M.log", kSha2,
      {"dcfldd, 6 windows, md5 sha1 sha256 sha384 sha512", {{1, {window(1, k2M, 3 * k2M / 2), mismatch(1)}}},
@@ -386,7 +411,8 @@ TEST_F(HashLogRuns, FtkImagerLogChecksTotalsSegmentListAndLength) {
 
     lay_out(kClean, k2M, 2 * k2M);
     expect_run(run(log), {header, {}, {}, kMd5Sha1Mismatch, "", "\nSEGMENT MISSING: E:\\case2024-117\\image.003\n",
-                          "\nLENGTH MISMATCH: log has 5,244,416 bytes, segments hold 4,194,304\n", 2});
+                          "\nLENGTH MISMATCH: log has 5,244,416 bytes, segments hold 4,194,304\n", 2,
+                          ", 1 SEGMENT MISSING, 1 LENGTH MISMATCH"});
 
     lay_out(kClean, k2M);
     segments_.push_back({"image.004", pattern_bytes(1000, 9)});
@@ -397,6 +423,7 @@ TEST_F(HashLogRuns, FtkImagerLogChecksTotalsSegmentListAndLength) {
     // The short last segment of the image is no longer the last.
     expect_run(run(log), {header, {}, {}, kMd5Sha1Mismatch, "", "\nSEGMENT NOT IN LOG: image.004\n",
                           "\nLENGTH MISMATCH: log has 5,244,416 bytes, segments hold 5,245,416\n", 2,
+                          ", 1 SEGMENT NOT IN LOG, 1 LENGTH MISMATCH", "",
                           "\nWARNING: image.003 holds 1,050,112 bytes, the segment before it 2,097,152 and the one "
                           "after it 1,000\n"});
 }
@@ -444,19 +471,68 @@ TEST_F(HashLogRuns, TruncatedLogLeavesTheRestNotInTheLog) {
 
 // The image ends before the log does: the window it runs out in is a
 // mismatch named by its range, the windows past its end are one line and
-// one recovery command.
+// one recovery command, and both are said on the status stream too.
 TEST_F(HashLogRuns, ImageShorterThanTheLog) {
     lay_out(kClean, k2M, 3000000);
+    const std::string past_end = std::string("\n") + shown_path(dir_ + "/image.001") +
+                                 ": window 2097152 - 4194304: MISMATCH, PAST THE END (3000000 BYTES READ)\n" +
+                                 "\nPAST THE END: 1 window of the hash log, bytes 4194304 - 5244416, lies past the "
+                                 "3000000 bytes read\n";
     expect_run(run(fixture("dcfldd_md5_sha1_w2M.log")),
-               {"dcfldd, 3 windows, md5 sha1",
-                {{1, {text(std::string("\n") + shown_path(dir_ + "/image.001") + ": window 2097152 - 4194304: MISMATCH, PAST THE END "
-                                                                      "(3000000 BYTES READ)\n"),
-                      text("\nPAST THE END: 1 window of the hash log, bytes 4194304 - 5244416, lies past the 3000000 "
-                           "bytes read\n"),
-                      mismatch(1)}}},
-                {{1, Mark::kMismatch}},
-                kMd5Sha1Mismatch,
-                command(2, kSectors2M, 2 * kSectors2M) + command(3, 2 * kSectors2M, kCleanSectors)});
+               {"dcfldd, 3 windows, md5 sha1", {{1, {text(past_end), mismatch(1)}}}, {{1, Mark::kMismatch}},
+                kMd5Sha1Mismatch, command(2, kSectors2M, 2 * kSectors2M) + command(3, 2 * kSectors2M, kCleanSectors),
+                "", "", 0, ", 2 PAST THE END", past_end});
+}
+
+// The last segment emptied, or gone, or cut where a window ends: the
+// windows the image lacks lie past its end, and the last segment read is
+// a MISMATCH. An empty segment that no window holds is NOT IN HASHLOG.
+// dc3dd names its pieces' files: the piece of an emptied segment is its
+// MISMATCH, and its recovery command takes the sectors the log gives.
+TEST_F(HashLogRuns, ShortImageNeverVerifies) {
+    auto beyond = [&](std::uint64_t begin, std::uint64_t end, std::uint64_t read) {
+        return "\nPAST THE END: 1 window of the hash log, bytes " + std::to_string(begin) + " - " + std::to_string(end) +
+               ", lies past the " + std::to_string(read) + " bytes read\n";
+    };
+    const std::string dcfldd = fixture("dcfldd_md5_sha1_w2M.log");
+    const std::string dc3dd = fixture("dc3dd_md5_sha1_2M.hlog");
+    const std::string dcfldd_beyond = beyond(2 * k2M, kClean.length, 2 * k2M);
+    // dc3dd's last sector number leaves the end anywhere in that sector.
+    const std::string dc3dd_beyond = beyond(2 * k2M, kCleanSectors * 512 + 511, 2 * k2M);
+    const std::string gone = command(3, 2 * kSectors2M, kCleanSectors);
+    const std::string dc3dd_gone = command(3, 2 * kSectors2M, kCleanSectors + 1);
+
+    lay_out(kClean, k2M, 2 * k2M);  // image.002 gone
+    expect_run(run(dcfldd), {"dcfldd, 3 windows, md5 sha1", {{1, {text(dcfldd_beyond), mismatch(1)}}},
+                             {{1, Mark::kMismatch}}, kMd5Sha1Mismatch, gone, "", "", 0, ", 1 PAST THE END",
+                             dcfldd_beyond});
+    std::filesystem::remove(dir_ + "/recover.bat");
+    expect_run(run(dc3dd), {"dc3dd, 3 pieces, md5 sha1", {{1, {text(dc3dd_beyond), mismatch(1)}}},
+                            {{1, Mark::kMismatch}}, kMd5Sha1Mismatch, dc3dd_gone, "", "", 0, ", 1 PAST THE END",
+                            dc3dd_beyond});
+
+    segments_.push_back({"image.002", {}});  // image.002 emptied
+    write_file(dir_ + "/image.002", {});
+    std::filesystem::remove(dir_ + "/recover.bat");
+    expect_run(run(dcfldd), {"dcfldd, 3 windows, md5 sha1", {{2, {text(dcfldd_beyond), mismatch(2)}}},
+                             {{2, Mark::kMismatch}}, kMd5Sha1Mismatch, gone, "", "", 0, ", 1 PAST THE END",
+                             dcfldd_beyond});
+    std::filesystem::remove(dir_ + "/recover.bat");
+    expect_run(run(dc3dd), {"dc3dd, 3 pieces, md5 sha1",
+                            {{2, {text("\n" + shown_path(dir_ + "/image.002") + ": window 4194304 - 4194304: " +
+                                       md5_of({}) + " MISMATCH\n"),
+                                  mismatch(2)}}},
+                            {{2, Mark::kMismatch}}, kMd5Sha1Mismatch, dc3dd_gone});
+
+    lay_out(kClean, k2M);  // an empty image.003 that no log knows
+    segments_.push_back({"image.003", {}});
+    write_file(dir_ + "/image.003", {});
+    for (const std::string& log : {dcfldd, dc3dd}) {
+        SCOPED_TRACE(log);
+        std::filesystem::remove(dir_ + "/recover.bat");
+        expect_run(run(log), {log == dcfldd ? "dcfldd, 3 windows, md5 sha1" : "dc3dd, 3 pieces, md5 sha1",
+                              {{3, {not_in_log(3)}}}, {{3, Mark::kNotInLog}}, kMd5Sha1, ""});
+    }
 }
 
 // A segment that cannot be opened ends the stream there: nothing past it
@@ -468,6 +544,8 @@ TEST_F(HashLogRuns, UnopenedSegmentLeavesTheTotalsUnchecked) {
     ASSERT_EQ(mkfifo((dir_ + "/image.002").c_str(), 0644), 0);
     RunResult result = run(fixture("dcfldd_md5_sha1_w2M.log"));
     auto stream = reference_digests_of_ranges(dir_ + "/whole.bin", {"md5", "sha1"}, {{0, 2 * k2M}});
+    // The windows past the end are the segments not read: not a difference.
+    const std::string verdict = "\nNOT VERIFIED: 2 of 3 segments match the hash log, 1 NOT READ, TOTALS NOT CHECKED\n";
     std::string path = dir_ + "/image.002";
     EXPECT_EQ(result.out, "\nHash log: dcfldd, 3 windows, md5 sha1\n" + segment_line("image.000", md5_of(segments_[0].data)) +
                               segment_line("image.001", md5_of(segments_[1].data)) + "\n" + path +
@@ -476,10 +554,9 @@ TEST_F(HashLogRuns, UnopenedSegmentLeavesTheTotalsUnchecked) {
                               "bytes read\n" +
                               "\nINCOMPLETE: the final digests cover only the segments before " + path + "\n" +
                               final_block({"", stream[0][0], stream[0][1], "", "", ""}, {}) +
-                              "\nTOTALS NOT CHECKED: not every byte of the image was read\n");
+                              "\nTOTALS NOT CHECKED: not every byte of the image was read\n" + verdict);
     EXPECT_EQ(read_text(dir_ + "/recover.bat"), command(3, 2 * kSectors2M, kCleanSectors));
-    EXPECT_TRUE(result.err.ends_with("Verified: 2 of 3 segments match the hash log, 1 NOT READ, TOTALS NOT CHECKED\n"))
-        << result.err;
+    EXPECT_TRUE(result.err.ends_with(verdict.substr(1))) << result.err;
     EXPECT_EQ(result.status, 2);
 }
 
@@ -503,7 +580,7 @@ TEST_F(HashLogRuns, DcflddWritesTheLogNow) {
                {"dcfldd, 5 windows, md5 sha256",
                 {{2, {window(1, 1572864, 2359296), mismatch(1), mismatch(2)}}},
                 {{2, Mark::kMismatch}},
-                {"MD5 MISMATCH: HASHLOG HAS ", "SHA-256 NOT CHECKED: run with -256"},
+                {"MD5 MISMATCH: HASHLOG HAS ", "SHA-256 MISMATCH: HASHLOG HAS "},
                 command(3, 3072, 4608)});
 }
 
@@ -627,14 +704,10 @@ TEST_F(HashLogRuns, PipeEndsReadTheWayTheLogWritesThem) {
     write_text(dir_ + "/pipe.log", exclusive);
     lay_out(image, 1500000, 7500000);
     std::filesystem::remove(dir_ + "/recover.bat");
-    expect_run(run("pipe.log"),
-               {"pipe, 8 windows, md5",
-                {{4, {text("\n" + shown_path(dir_ + "/image.004") +
-                           ": window 7340032 - 7654321: MISMATCH, PAST THE END (7500000 BYTES READ)\n"),
-                      mismatch(4)}}},
-                {{4, Mark::kMismatch}},
-                mismatch_total,
-                command(8, 14336, 14950)});
+    const std::string past_end =
+        "\n" + shown_path(dir_ + "/image.004") + ": window 7340032 - 7654321: MISMATCH, PAST THE END (7500000 BYTES READ)\n";
+    expect_run(run("pipe.log"), {"pipe, 8 windows, md5", {{4, {text(past_end), mismatch(4)}}}, {{4, Mark::kMismatch}},
+                                 mismatch_total, command(8, 14336, 14950), "", "", 0, ", 1 PAST THE END", past_end});
 
     // One window over 200,000 bytes and one more: which end is meant, only
     // the digest can tell.

@@ -80,8 +80,8 @@ TEST(PathLimit, PathsPastTheSystemsLimitAreReachedAPieceAtATime) {
                        in_dir);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(mask_clock(run.err),
-              expected_status(segments) + "Verified: 1 of 2 segments match the hash log, 1 MISMATCH\n");
-    EXPECT_EQ(run.status, 0);
+              expected_status(segments) + "NOT VERIFIED: 1 of 2 segments match the hash log, 1 MISMATCH\n");
+    EXPECT_EQ(run.status, 3);
     inside(dir, [&] {
         EXPECT_EQ(read_text(sub + "/report.txt"), expected_report(segments, deep, "i", {}));
         EXPECT_EQ(read_text(sub + "/recover.bat"), "sectgrab -i  XX  -o recover.002  -b 6  -e 8\n");
@@ -157,17 +157,18 @@ std::vector<std::string> python_md5s_and_final(const std::string& dir, const std
     return lines;
 }
 
-TEST(ManySegments, TenThousandInByteOrderWithTheirLogLines) {
+// Extensions .001 to .10000, all numbers: taken by number (img.999,
+// img.1000, ..., img.10000), not by text.
+TEST(ManySegments, TenThousandInNumberOrderWithTheirLogLines) {
     constexpr int kCount = 10000;
     std::string dir = make_temp_dir();
     std::vector<std::string> names;
     std::vector<std::size_t> sizes;
     for (int k = 1; k <= kCount; ++k) {
         char name[16];
-        std::snprintf(name, sizeof name, "img.%03d", k);  // img.1000 sorts before img.101
+        std::snprintf(name, sizeof name, "img.%03d", k);
         names.push_back(name);
     }
-    std::sort(names.begin(), names.end());
     for (std::size_t i = 0; i < names.size(); ++i) {
         sizes.push_back(i + 1 < names.size() ? 120 : 37);  // one size but the last's
         write_file(dir + "/" + names[i], pattern_bytes(sizes.back(), static_cast<std::uint32_t>(i)));
@@ -203,21 +204,12 @@ TEST(ManySegments, TenThousandInByteOrderWithTheirLogLines) {
             batch += command;
         }
     }
-    // img.10000 sorts before img.1001: the first pair whose text order is
-    // not their order by width.
-    std::size_t wide = 0;
-    while (names[wide].size() <= names[wide + 1].size()) ++wide;
-    std::string order = "\nWARNING: " + shown_path(dir + "/" + names[wide]) + " before " +
-                        shown_path(dir + "/" + names[wide + 1]) +
-                        ": extensions of different widths taken in text order\n";
-    ASSERT_EQ(names[wide], "img.10000");
-    report += order + "FINAL MD5" + blanks(21) + " |  " + md5[kCount] + "\nFINAL SHA" + blanks(21) + " |  " +
-              md5[kCount + 1] + "\n";
-    status.insert(status.find("\n            File Name:"), order);
-    EXPECT_EQ(run.status, 0);
+    report += "FINAL MD5" + blanks(21) + " |  " + md5[kCount] + "\nFINAL SHA" + blanks(21) + " |  " + md5[kCount + 1] +
+              "\n";
+    EXPECT_EQ(run.status, 3);
     EXPECT_TRUE(run.out == text_stream(report)) << "the report differs";
     status += status_tail();
-    status += "Verified: 9996 of 10000 segments match the hash log, 3 MISMATCH, 1 NOT IN HASHLOG\n";
+    status += "NOT VERIFIED: 9996 of 10000 segments match the hash log, 3 MISMATCH, 1 NOT IN HASHLOG\n";
     EXPECT_TRUE(mask_clock(run.err) == text_stream(status)) << "the status table differs";
     EXPECT_EQ(read_text(dir + "/recover.bat"), text_stream(batch));
 }
@@ -241,11 +233,12 @@ protected:
         return run_segmatch(merge_args("case.*", {}, {"-v", "hashes.log", "-r", "recover.bat"}), in_dir);
     }
 
-    // `verdict`: the line that ends the status stream.
+    // `verdict`: the line that ends the status stream; every run here finds
+    // the image other than its log.
     void expect_run(const RunResult& run, const std::string& verdict) {
         EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments) + verdict));
         EXPECT_EQ(run.out, text_stream(expected_report(segments, dir, "case", {})));
-        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.status, 3);
     }
 
     std::string dir;
@@ -263,7 +256,7 @@ TEST_F(HostileHashLog, BinaryBytesMismatchLineByLine) {
     segments[0].mark = segments[1].mark = segments[2].mark = Mark::kMismatch;
     segments[3].mark = Mark::kNotInLog;
     RunResult run = run_with_log(std::string(bytes.begin(), bytes.end()));
-    expect_run(run, "Verified: 0 of 4 segments match the hash log, 3 MISMATCH, 1 NOT IN HASHLOG\n");
+    expect_run(run, "NOT VERIFIED: 0 of 4 segments match the hash log, 3 MISMATCH, 1 NOT IN HASHLOG\n");
     std::string batch = read_text(dir + "/recover.bat");
     EXPECT_EQ(std::count(batch.begin(), batch.end(), '\n'), 3) << batch;
 }
@@ -273,13 +266,13 @@ TEST_F(HostileHashLog, MegabyteLineIsOneLine) {
     std::string log = std::string(1 << 20, 'x') + "\n";
     for (int k = 2; k <= 4; ++k) log += std::to_string(k) + " 0 | 0 | " + md5_of(segments[static_cast<std::size_t>(k - 1)].data) + "\n";
     segments[0].mark = Mark::kMismatch;
-    expect_run(run_with_log(log), "Verified: 3 of 4 segments match the hash log, 1 MISMATCH\n");
+    expect_run(run_with_log(log), "NOT VERIFIED: 3 of 4 segments match the hash log, 1 MISMATCH\n");
     EXPECT_EQ(read_text(dir + "/recover.bat"), text_stream("sectgrab -i  XX  -o recover.001  -b 0  -e 1\n"));
 }
 
 TEST_F(HostileHashLog, EmptyLogVerifiesNothing) {
     for (Segment& s : segments) s.mark = Mark::kNotInLog;
-    expect_run(run_with_log(""), "Verified: 0 of 4 segments match the hash log, 4 NOT IN HASHLOG\n");
+    expect_run(run_with_log(""), "NOT VERIFIED: 0 of 4 segments match the hash log, 4 NOT IN HASHLOG\n");
     struct stat info {};
     EXPECT_NE(stat((dir + "/recover.bat").c_str(), &info), 0);
 }

@@ -122,6 +122,22 @@ TEST(MergeMode, ExtensionsSortByBytesAndDirectoriesAreEmptySegments) {
     EXPECT_EQ(run.status, 2);
 }
 
+// Imaging tools go on past .999 with .1000: extensions that are all numbers
+// are taken by their value, the same order as the text's where the widths
+// agree, and nothing is said.
+TEST(MergeMode, NumberedExtensionsPastNineHundredNinetyNineSortByNumber) {
+    std::string dir = make_temp_dir();
+    std::vector<Segment> sorted = {
+        {"disk.998", pattern_bytes(10, 1)},  {"disk.999", pattern_bytes(20, 2)},
+        {"disk.1000", pattern_bytes(30, 3)}, {"disk.1001", pattern_bytes(40, 4)},
+    };
+    lay_out(dir, sorted);
+    RunResult run = run_segmatch(merge_args(dir + "/disk.*", {}));
+    EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(sorted)));
+    EXPECT_EQ(run.out, text_stream(expected_report(sorted, dir, "disk", {})));
+    EXPECT_EQ(run.status, 0);
+}
+
 TEST(MergeMode, SingleSegmentWithoutADotAndALongName) {
     std::string dir = make_temp_dir();
     std::vector<Segment> plain = {{"rawimage", pattern_bytes(5000, 9)}};
@@ -160,10 +176,54 @@ TEST(MergeMode, LongSegmentsWithEveryDigestVerifiedAgainstTheLog) {
     options.cwd = dir;
     RunResult run = run_segmatch(merge_args("long.0*", kAllDigests, {"-v", "long.log", "-r", "again.bat"}), options);
     EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments) +
-                                               "Verified: 4 of 6 segments match the hash log, 2 MISMATCH\n"));
+                                               "NOT VERIFIED: 4 of 6 segments match the hash log, 2 MISMATCH\n"));
     EXPECT_EQ(run.out, text_stream(expected_report(segments, dir, "long", kAllDigests)));
     EXPECT_EQ(read_text(dir + "/again.bat"), text_stream("sectgrab -i  XX  -o recover.002  -b 2000  -e 3000\n"
                                                          "sectgrab -i  XX  -o recover.006  -b 6000  -e 7000\n"));
+    EXPECT_EQ(run.status, 3);
+}
+
+// The usage screen's log with its line numbers left out: "0 | 79 | hash"
+// for segments of 40,960 bytes counts sectors. Read as bytes its windows
+// would end long before the image does, so its lines are read by position,
+// line k for segment k, as the numbered pipe log: the bad segment is
+// marked, the others are not, and the recovery command carries the line's
+// numbers. The same lines as bytes of an image that ends where they do are
+// byte windows.
+TEST(MergeMode, PipeLinesInSectorsWithoutLineNumbersAreReadByPosition) {
+    std::string dir = make_temp_dir();
+    std::vector<Segment> segments;
+    std::string log;
+    for (int k = 0; k < 3; ++k) {
+        segments.push_back({"disk.00" + std::to_string(k + 1), pattern_bytes(40960, 70u + k)});
+        log += std::to_string(80 * k) + " | " + std::to_string(80 * k + 79) + " | " + md5_of(segments.back().data) + "\n";
+    }
+    segments[1].data[5] ^= 0x01;
+    segments[1].mark = Mark::kMismatch;
+    lay_out(dir, segments);
+    write_text(dir + "/sectors.log", log);
+    RunOptions in_dir;
+    in_dir.cwd = dir;
+    RunResult run = run_segmatch({"-m", "disk.*", "-v", "sectors.log", "-r", "again.bat"}, in_dir);
+    EXPECT_EQ(run.out, text_stream(expected_report(segments, dir, "disk", {})));
+    EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments) +
+                                               "NOT VERIFIED: 2 of 3 segments match the hash log, 1 MISMATCH\n"));
+    // -b: nothing is a number right after the separator of "80 | 159".
+    EXPECT_EQ(read_text(dir + "/again.bat"), text_stream("sectgrab -i  XX  -o recover.002  -b 0  -e 160\n"));
+    EXPECT_EQ(run.status, 3);
+
+    std::vector<Segment> bytes = {{"tiny.001", pattern_bytes(80, 80)}, {"tiny.002", pattern_bytes(80, 81)},
+                                  {"tiny.003", pattern_bytes(80, 82)}};
+    std::string byte_log;
+    for (int k = 0; k < 3; ++k) {
+        byte_log += std::to_string(80 * k) + " | " + std::to_string(80 * k + 79) + " | " +
+                    md5_of(bytes[static_cast<std::size_t>(k)].data) + "\n";
+    }
+    lay_out(dir, bytes);
+    write_text(dir + "/bytes.log", byte_log);
+    run = run_segmatch({"-m", "tiny.*", "-v", "bytes.log"}, in_dir);
+    EXPECT_EQ(run.out, text_stream("\nHash log: pipe, 3 windows, md5\n" + expected_report(bytes, dir, "tiny", {}) +
+                                   "\nVerified: 3 of 3 segments match the hash log\n"));
     EXPECT_EQ(run.status, 0);
 }
 
@@ -218,12 +278,12 @@ TEST_F(MergeVerify, LineEndsAndLetterCaseDoNotMatterButTrailingTextDoes) {
     std::string begin4 = digits == 0 ? "0" : std::to_string(std::stoull(m4.substr(0, digits)));
     RunResult run = run_with_log(log);
     EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments) +
-                                               "Verified: 3 of 5 segments match the hash log, 2 MISMATCH\n"));
+                                               "NOT VERIFIED: 3 of 5 segments match the hash log, 2 MISMATCH\n"));
     EXPECT_EQ(run.out, text_stream(expected_report(segments, dir, "case", {})));
     EXPECT_EQ(read_text(dir + "/recover.bat"),
               text_stream("sectgrab -i  XX  -o recover.003  -b 900  -e 1800\n"
                           "sectgrab -i  XX  -o recover.004  -b " + begin4 + "  -e 1\n"));
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 3);
 }
 
 TEST_F(MergeVerify, LastSegmentMismatchIsShownAndShortLogLeavesSegmentsUnverified) {
@@ -232,18 +292,20 @@ TEST_F(MergeVerify, LastSegmentMismatchIsShownAndShortLogLeavesSegmentsUnverifie
     segments[2].mark = segments[3].mark = segments[4].mark = Mark::kNotInLog;
     RunResult run = run_with_log(log);
     EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments) +
-                                               "Verified: 2 of 5 segments match the hash log, 3 NOT IN HASHLOG\n"));
+                                               "NOT VERIFIED: 2 of 5 segments match the hash log, 3 NOT IN HASHLOG\n"));
     EXPECT_EQ(run.out, text_stream(expected_report(segments, dir, "case", {})));
     struct stat info {};
     EXPECT_NE(stat((dir + "/recover.bat").c_str(), &info), 0) << "no recovery line for unverified segments";
+    EXPECT_EQ(run.status, 3);
 
     std::string full = log + "3 a | 1 | x\n4 b | 2 | y\n5 6000 | 7499 | " + std::string(32, '0') + "\n";
     segments[2].mark = segments[3].mark = segments[4].mark = Mark::kMismatch;
     for (int run_number = 0; run_number < 2; ++run_number) {
         run = run_with_log(full);
         EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments) +
-                                                   "Verified: 2 of 5 segments match the hash log, 3 MISMATCH\n"));
+                                                   "NOT VERIFIED: 2 of 5 segments match the hash log, 3 MISMATCH\n"));
         EXPECT_EQ(run.out, text_stream(expected_report(segments, dir, "case", {})));
+        EXPECT_EQ(run.status, 3);
     }
     std::string one_run = "sectgrab -i  XX  -o recover.003  -b 0  -e 2\n"
                           "sectgrab -i  XX  -o recover.004  -b 0  -e 3\n"
@@ -251,6 +313,7 @@ TEST_F(MergeVerify, LastSegmentMismatchIsShownAndShortLogLeavesSegmentsUnverifie
     EXPECT_EQ(read_text(dir + "/recover.bat"), text_stream(one_run + one_run));
 }
 
+// The mismatch that needs the command wins over the failure to write it.
 TEST_F(MergeVerify, RecoveryBatchThatCannotBeWrittenFailsTheRun) {
     write_text(dir + "/hashes.log", "1 0 | 1 | 00\n");
     RunOptions options;
@@ -259,7 +322,7 @@ TEST_F(MergeVerify, RecoveryBatchThatCannotBeWrittenFailsTheRun) {
     EXPECT_NE(run.err.find(text_stream("  MISMATCH\nCan't write recovery batch nodir/recover.bat\n")),
               std::string::npos)
         << run.err;
-    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.status, 3);
 }
 
 TEST_F(MergeVerify, MissingHashLogIsAnnouncedAndTheRunSaysItWasNotVerified) {
@@ -279,6 +342,51 @@ TEST_F(MergeVerify, MissingHashLogIsAnnouncedAndTheRunSaysItWasNotVerified) {
     EXPECT_EQ(run.status, 2);
 }
 
+// Report and status in one file (2>&1, or both on one console): each
+// segment's table line has its report line inside it, and its status mark
+// comes before the report's mark line, for the numbered pipe log and for a
+// log of windows alike.
+TEST_F(MergeVerify, StatusMarkComesBeforeTheReportLineInOneStream) {
+    std::string log, windows;
+    std::uint64_t at = 0;
+    for (std::size_t k = 0; k < segments.size(); ++k) {
+        std::string md5 = k == 1 ? std::string(32, '0') : md5_of(segments[k].data);
+        log += std::to_string(k + 1) + " " + std::to_string(at) + " | " + std::to_string(at + 299) + " | " + md5 + "\n";
+        windows += std::to_string(at) + " - " + std::to_string(at + segments[k].data.size()) + ": " + md5 + "\n";
+        at += segments[k].data.size();
+    }
+    write_text(dir + "/numbered.log", log);
+    write_text(dir + "/windows.log", windows);
+    RunOptions one_stream;
+    one_stream.cwd = dir;
+    one_stream.one_stream = true;
+    std::vector<std::uint8_t> stream;
+    for (const Segment& s : segments) stream.insert(stream.end(), s.data.begin(), s.data.end());
+    const std::string path = shown_path(dir + "/case.002");
+    const std::string md5 = md5_of(segments[1].data);
+    const std::string window = "\n" + path + ": window 300 - 900: " + md5 + " MISMATCH\n";
+    const std::string verdict = "NOT VERIFIED: 4 of 5 segments match the hash log, 1 MISMATCH\n";
+    for (const std::string& log_name : {"numbered.log", "windows.log"}) {
+        SCOPED_TRACE(log_name);
+        bool numbered = log_name == "numbered.log";
+        RunResult run = run_segmatch({"-m", "case.*", "-v", log_name}, one_stream);
+        namespace expect = merge_expected;
+        std::string both = std::string(numbered ? "" : "\nHash log: dcfldd, 5 windows, md5\n") + expect::status_head(5);
+        for (std::size_t k = 0; k < segments.size(); ++k) {
+            expect::Mark mark = k == 1 ? expect::Mark::kMismatch : expect::Mark::kNone;
+            both += expect::status_line(segments[k].name, segments[k].data.size()) + kMaskedStart +
+                    expect::segment_line(segments[k].name, md5_of(segments[k].data)) + kMaskedElapsed +
+                    expect::status_mark(mark, static_cast<int>(segments.size() - k - 1));
+            if (k == 1) both += (numbered ? "" : window) + expect::mark_line(path, md5, mark);
+        }
+        both += expect::status_tail() + final_block(reference_digests_of(stream), {}) +
+                (numbered ? "" : "\n" + verdict) + verdict;
+        EXPECT_EQ(mask_clock(run.out), text_stream(both));
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.status, 3);
+    }
+}
+
 // A log that cannot be rewound (a pipe) is read once, whole: it verifies
 // exactly as the same log in a file does.
 TEST_F(MergeVerify, HashLogFromAPipeVerifiesLikeAFile) {
@@ -295,10 +403,10 @@ TEST_F(MergeVerify, HashLogFromAPipeVerifiesLikeAFile) {
     options.stdin_text = log;
     RunResult run = run_segmatch(merge_args("case.*", {}, {"-v", "/dev/stdin", "-r", "recover.bat"}), options);
     EXPECT_EQ(mask_clock(run.err),
-              expected_status(segments) + "Verified: 4 of 5 segments match the hash log, 1 MISMATCH\n");
+              expected_status(segments) + "NOT VERIFIED: 4 of 5 segments match the hash log, 1 MISMATCH\n");
     EXPECT_EQ(run.out, expected_report(segments, dir, "case", {}));
     EXPECT_EQ(read_text(dir + "/recover.bat"), "sectgrab -i  XX  -o recover.004  -b 40  -e 50\n");
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 3);
 }
 
 // No imaging tool writes a log of 4 GiB; a larger log file is refused by

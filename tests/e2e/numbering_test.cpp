@@ -71,7 +71,8 @@ TEST(Numbering, SkippedNumbersAreNamedAndFailTheRun) {
 }
 
 // The last segment is gone: the numbering has no gap, but the log has a
-// line for it. Blank lines at the log's end are no segment's.
+// line for it, a segment missing. Blank lines at the log's end are no
+// segment's.
 TEST(Numbering, AHashLogLongerThanTheImageIsSaidOnceAndFailsTheRun) {
     std::string dir = make_temp_dir();
     std::vector<Segment> segments = image_segments(4);
@@ -82,9 +83,10 @@ TEST(Numbering, AHashLogLongerThanTheImageIsSaidOnceAndFailsTheRun) {
     RunResult run = run_segmatch({"-m", dir + "/image.*", "-v", dir + "/hashes.txt"});
     std::string said = warning("the hash log has 4 lines, the image 3 segments");
     EXPECT_EQ(mask_clock(run.err),
-              text_stream(status_with(segments, said) + "Verified: 3 of 3 segments match the hash log\n"));
+              text_stream(status_with(segments, said) +
+                          "NOT VERIFIED: 3 of 3 segments match the hash log, 1 SEGMENT MISSING\n"));
     EXPECT_EQ(run.out, text_stream(report_with(segments, dir, said)));
-    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.status, 3);
 }
 
 // image.003 deleted: image.004 meets line 3 of the log, mismatches, and
@@ -102,11 +104,12 @@ TEST(Numbering, AMissingSegmentIsNamedBesideTheMismatchItCauses) {
     RunResult run = run_segmatch({"-m", "image.*", "-v", "hashes.txt", "-r", "rb.bat"}, in_dir);
     std::string said = warning("image.003 is missing: the numbering jumps from .002 to .004") +
                        warning("the hash log has 4 lines, the image 3 segments");
-    EXPECT_EQ(mask_clock(run.err), text_stream(status_with(segments, said) +
-                                               "Verified: 2 of 3 segments match the hash log, 1 MISMATCH\n"));
+    EXPECT_EQ(mask_clock(run.err),
+              text_stream(status_with(segments, said) +
+                          "NOT VERIFIED: 2 of 3 segments match the hash log, 1 MISMATCH, 1 SEGMENT MISSING\n"));
     EXPECT_EQ(run.out, text_stream(report_with(segments, dir, said)));
     EXPECT_EQ(read_text(dir + "/rb.bat"), text_stream("sectgrab -i  XX  -o recover.003  -b 4226  -e 6339\n"));
-    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.status, 3);
 }
 
 // ---- the verdict ------------------------------------------------------------------
@@ -147,9 +150,9 @@ TEST_F(Verdict, MismatchesAndSegmentsPastTheLogAreCounted) {
     RunResult run = run_with_log(log);
     EXPECT_EQ(mask_clock(run.err),
               text_stream(expected_status(segments) +
-                          "Verified: 2 of 4 segments match the hash log, 1 MISMATCH, 1 NOT IN HASHLOG\n"));
+                          "NOT VERIFIED: 2 of 4 segments match the hash log, 1 MISMATCH, 1 NOT IN HASHLOG\n"));
     EXPECT_EQ(run.out, text_stream(expected_report(segments, dir, "image", {})));
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 3);
 }
 
 // A log that could not be read verifies nothing, and the verdict says so.
@@ -173,7 +176,7 @@ TEST_F(Verdict, SegmentsNotReadAreCounted) {
     std::remove(fifo.c_str());
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     RunResult run = run_with_log(pipe_log(segments));
-    std::string tail = "Verified: 2 of 4 segments match the hash log, 2 NOT READ\n";
+    std::string tail = "NOT VERIFIED: 2 of 4 segments match the hash log, 2 NOT READ\n";
     EXPECT_EQ(run.err.substr(run.err.size() - tail.size()), tail) << run.err;
     EXPECT_EQ(run.status, 2);
 }

@@ -172,8 +172,8 @@ TEST(RepeatedHashLog, KeepsOneLogAndNoDescriptorOfTheOthers) {
     RunResult run = run_segmatch(args, in_dir);
     EXPECT_EQ(run.out, text_stream(expected_report(segments, dir, "case", {})));
     EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments) +
-                                               "Verified: 1 of 2 segments match the hash log, 1 MISMATCH\n"));
-    EXPECT_EQ(run.status, 0);
+                                               "NOT VERIFIED: 1 of 2 segments match the hash log, 1 MISMATCH\n"));
+    EXPECT_EQ(run.status, 3);
 }
 
 // ---- two runs appending to one report ---------------------------------------------------

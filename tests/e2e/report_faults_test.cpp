@@ -120,12 +120,12 @@ TEST(RecoveryBatch, ThatCannotBeOpenedOrWrittenFailsTheRun) {
         RunResult run =
             run_segmatch(merge_args(dir + "/case.*", {}, {"-v", dir + "/hashes.log", "-r", batch}), options);
         std::string status =
-            expected_status(segments) + "Verified: 2 of 3 segments match the hash log, 1 MISMATCH\n";
+            expected_status(segments) + "NOT VERIFIED: 2 of 3 segments match the hash log, 1 MISMATCH\n";
         std::string mismatch = "  MISMATCH";
         status.insert(status.find(mismatch) + mismatch.size(), "\nCan't write recovery batch " + batch + "\n");
         EXPECT_EQ(mask_clock(run.err), text_stream(status));
         EXPECT_EQ(run.out, text_stream(expected_report(segments, dir, "case", {})));
-        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.status, 3);
     }
     struct stat info {};
     EXPECT_NE(stat((dir + "/missing").c_str(), &info), 0);

@@ -66,25 +66,47 @@ TEST(SegmentNames, WildcardsInTheBaseNameReadTheMatchedFiles) {
         SCOPED_TRACE(pattern);
         RunResult run = run_segmatch({"-m", pattern, "-v", "hashes.log"}, in_dir);
         EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments) +
-                                                   "Verified: 1 of 2 segments match the hash log, 1 MISMATCH\n"));
+                                                   "NOT VERIFIED: 1 of 2 segments match the hash log, 1 MISMATCH\n"));
         EXPECT_EQ(run.out, text_stream(expected_report(segments, dir, "image", {})));
-        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.status, 3);
     }
 }
 
-// .1000 sorts before .998: the order is kept, and the first pair that text
-// order puts before a narrower extension is named. The status stays 0.
-TEST(SegmentNames, ExtensionsOfDifferentWidthsAreTakenInTextOrderWithAWarning) {
+// Extensions that are all numbers go by number: .998, .999, .1000, as the
+// imaging tools count on past .999, with nothing said. Among names not all
+// numbers, text order stands (.1000 before .998) and the first pair that
+// it puts before a narrower extension is named, as is one number written
+// two ways (.0001 and .001): the order is a guess, and the run fails.
+TEST(SegmentNames, ExtensionsOfDifferentWidthsGoByNumberOrAreNamed) {
     std::string dir = make_temp_dir();
-    std::vector<Segment> segments = {{"image.1000", pattern_bytes(30, 8)},
-                                     {"image.998", pattern_bytes(30, 9)},
-                                     {"image.999", pattern_bytes(20, 10)}};
+    // Segments of one size but the last, so that no size is warned about
+    // in either order below.
+    std::vector<Segment> segments = {{"image.998", pattern_bytes(30, 9)},
+                                     {"image.999", pattern_bytes(30, 10)},
+                                     {"image.1000", pattern_bytes(30, 8)}};
     lay_out(dir, segments);
     RunResult run = run_segmatch({"-m", dir + "/image.*"});
-    std::string warning = width_warning(dir + "/image.1000", dir + "/image.998");
-    EXPECT_EQ(mask_clock(run.err), text_stream(status_with(segments, warning)));
-    EXPECT_EQ(run.out, text_stream(report_with(segments, dir, warning)));
+    EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments)));
+    EXPECT_EQ(run.out, text_stream(expected_report(segments, dir, "image", {})));
     EXPECT_EQ(run.status, 0);
+
+    std::vector<Segment> mixed = {segments[2], segments[0], {"image.9x", pattern_bytes(20, 11)}, segments[1]};
+    lay_out(dir, mixed);
+    run = run_segmatch({"-m", dir + "/image.*"});
+    std::string warnings = width_warning(dir + "/image.1000", dir + "/image.998") +
+                           "\nWARNING: image.9x is not numbered like the other segments\n";
+    std::vector<Segment> text_order = {segments[2], segments[0], segments[1], mixed[2]};
+    EXPECT_EQ(mask_clock(run.err), text_stream(status_with(text_order, warnings)));
+    EXPECT_EQ(run.out, text_stream(report_with(text_order, dir, warnings)));
+    EXPECT_EQ(run.status, 2);
+
+    std::string twice = make_temp_dir();
+    std::vector<Segment> one_number = {{"image.0001", pattern_bytes(10, 8)}, {"image.001", pattern_bytes(20, 9)}};
+    lay_out(twice, one_number);
+    run = run_segmatch({"-m", twice + "/image.*"});
+    std::string warning = width_warning(twice + "/image.0001", twice + "/image.001");
+    EXPECT_EQ(mask_clock(run.err), text_stream(status_with(one_number, warning)));
+    EXPECT_EQ(run.status, 2);
 
     // Widths that only grow along the text order need no warning.
     std::string plain = make_temp_dir();
@@ -190,8 +212,8 @@ TEST(EscapedNames, MergeLinesShowEscapedNames) {
     std::vector<Segment> shown = {{"part\\n1.001", segments[0].data, Mark::kMismatch},
                                   {"part\\t2.002", segments[1].data, Mark::kNotInLog}};
     EXPECT_EQ(mask_clock(run.err),
-              expected_status(shown) + "Verified: 0 of 2 segments match the hash log, 1 MISMATCH, 1 NOT IN HASHLOG\n");
-    EXPECT_EQ(run.status, 0);
+              expected_status(shown) + "NOT VERIFIED: 0 of 2 segments match the hash log, 1 MISMATCH, 1 NOT IN HASHLOG\n");
+    EXPECT_EQ(run.status, 3);
 }
 
 }  // namespace

@@ -214,7 +214,7 @@ TEST_F(JobsOnThreads, MergeStressWithMismatchesAReadErrorAndAShortLog) {
                     }};
     JobOutput plain = expect_same_output_on_every_plan(merge());
 
-    EXPECT_EQ(plain.exit_status, kExitIncomplete);
+    EXPECT_EQ(plain.exit_status, kExitDifference);
     for (int k = 1; k <= kSegments; ++k) {
         if (k == kCutShort) continue;
         EXPECT_NE(plain.report.find(segment_line(segment_name(k), md5s[static_cast<std::size_t>(k - 1)])),
@@ -223,7 +223,7 @@ TEST_F(JobsOnThreads, MergeStressWithMismatchesAReadErrorAndAShortLog) {
     EXPECT_NE(plain.report.find(final_md5_and_sha(reference_digests_of(stream))), std::string::npos) << plain.report;
     EXPECT_EQ(count_of(plain.batch, "sectgrab"), static_cast<std::size_t>(mismatches));
     EXPECT_EQ(count_of(plain.status, "  NOT IN HASHLOG"), 5u);
-    std::string verdict = "Verified: " + std::to_string(kSegments - mismatches - 5) + " of " +
+    std::string verdict = "NOT VERIFIED: " + std::to_string(kSegments - mismatches - 5) + " of " +
                           std::to_string(kSegments) + " segments match the hash log, " + std::to_string(mismatches) +
                           " MISMATCH, 5 NOT IN HASHLOG\n";
     EXPECT_EQ(plain.status.substr(plain.status.size() - std::min(plain.status.size(), verdict.size())), verdict);
@@ -262,8 +262,8 @@ TEST_F(JobsOnThreads, MergeAgainstSmallWindowsWithSomeBad) {
     JobOutput plain = expect_same_output_on_every_plan(merge());
 
     // Segments of edgy sizes are no image an imaging tool cuts: each is
-    // warned about, which fails the run.
-    EXPECT_EQ(plain.exit_status, kExitIncomplete);
+    // warned about; the bad windows are a difference, which outranks it.
+    EXPECT_EQ(plain.exit_status, kExitDifference);
     EXPECT_EQ(count_of(plain.report, ": window "), bad);
     EXPECT_EQ(count_of(plain.batch, "sectgrab"), bad);
     EXPECT_NE(plain.report.find("\nTOTAL MD5 MATCHES HASHLOG\n"), std::string::npos) << plain.report;

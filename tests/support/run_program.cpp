@@ -33,7 +33,7 @@ std::vector<std::string> command_words(const std::vector<std::string>& args) {
                              int stdin_fd, int out_fd, int err_fd) {
     dup2(stdin_fd, 0);
     dup2(out_fd, 1);
-    dup2(err_fd, 2);
+    dup2(options.one_stream ? out_fd : err_fd, 2);
     for (int fd : options.closed_descriptors) close(fd);
     if (options.open_files_limit > 0) {
         rlimit limit{static_cast<rlim_t>(options.open_files_limit), static_cast<rlim_t>(options.open_files_limit)};

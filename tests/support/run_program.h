@@ -25,6 +25,7 @@ struct RunOptions {
     // on a full disk (POSIX builds only: Wine writes files of its own). -1
     // keeps the test's own.
     long long file_size_limit = -1;
+    bool one_stream = false;                  // standard error joins standard output (2>&1): all in `out`
 };
 
 RunResult run_segmatch(const std::vector<std::string>& args, const RunOptions& options = {});

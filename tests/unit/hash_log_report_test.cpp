@@ -64,28 +64,51 @@ TEST(HashLogReport, FirstLineNamesTheLog) {
     EXPECT_EQ(hash_log_line(list), "\nHash log: checksum list, 1 file, md5 sha256\n");
 }
 
+std::vector<std::string> texts_of(const std::vector<TotalVerdict>& verdicts) {
+    std::vector<std::string> texts;
+    for (const TotalVerdict& verdict : verdicts) texts.push_back(verdict.text);
+    return texts;
+}
+
 TEST(HashLogReport, TotalsGivenTwiceOrNotReadWhole) {
     Totals totals;
     totals[algorithm_index(kMd5)] = Total{"0123456789abcdef0123456789abcdef", false};
     totals[algorithm_index(kSha1)] = Total{std::string(40, 'a'), true};
-    DigestTexts digests;
-    digests[kMd5] = "0123456789ABCDEF0123456789ABCDEF";
-    digests[kSha1] = std::string(40, 'A');
+    FinalDigests digests;
+    digests.computed[kMd5] = "0123456789ABCDEF0123456789ABCDEF";
+    digests.computed[kSha1] = std::string(40, 'A');
+    digests.shown = digests.computed;
     std::vector<TotalCheck> checks = check_totals(totals, digests);
     EXPECT_EQ(total_lines(checks, true),
               "\nTOTAL MD5 MATCHES HASHLOG\n\nTOTAL SHA-1 NOT CHECKED: HASHLOG GIVES TWO VALUES\n");
     EXPECT_EQ(total_lines(checks, false), "\nTOTALS NOT CHECKED: not every byte of the image was read\n");
     EXPECT_EQ(total_lines(check_totals(Totals{}, digests), false), "");
-    EXPECT_EQ(total_verdicts(checks, true), (std::vector<std::string>{"TOTAL MD5 MATCHES", "TOTAL SHA-1 NOT CHECKED"}));
-    EXPECT_EQ(total_verdicts(checks, false), std::vector<std::string>{"TOTALS NOT CHECKED"});
-    digests[kMd5][0] = 'F';
+    EXPECT_EQ(texts_of(total_verdicts(checks, true)),
+              (std::vector<std::string>{"TOTAL MD5 MATCHES", "TOTAL SHA-1 NOT CHECKED"}));
+    EXPECT_EQ(texts_of(total_verdicts(checks, false)), std::vector<std::string>{"TOTALS NOT CHECKED"});
+    digests.computed[kMd5][0] = 'F';
+    digests.shown[kMd5][0] = 'F';
     totals[algorithm_index(kSha1)].conflicting = false;
     totals[algorithm_index(kSha256)] = Total{std::string(64, 'b'), false};
     checks = check_totals(totals, digests);
     EXPECT_EQ(total_lines(checks, true), "\nTOTAL MD5 MISMATCH: HASHLOG HAS 0123456789ABCDEF0123456789ABCDEF\n"
                                          "\nTOTAL SHA-1 MATCHES HASHLOG\n\nTOTAL SHA-256 NOT CHECKED: run with -256\n");
-    EXPECT_EQ(total_verdicts(checks, true),
+    EXPECT_EQ(texts_of(total_verdicts(checks, true)),
               (std::vector<std::string>{"TOTAL MD5 MISMATCH", "TOTAL SHA-1 MATCHES", "TOTAL SHA-256 NOT CHECKED"}));
+}
+
+// A total computed for the log alone is not in the final block: its
+// mismatch line gives the image's digest too.
+TEST(HashLogReport, MismatchOfATotalTheFinalBlockDoesNotShow) {
+    Totals totals;
+    totals[algorithm_index(kSha256)] = Total{std::string(64, 'b'), false};
+    FinalDigests digests;
+    digests.computed[kMd5] = std::string(32, 'A');
+    digests.computed[kSha256] = std::string(64, 'C');
+    digests.shown[kMd5] = digests.computed[kMd5];
+    EXPECT_EQ(total_lines(check_totals(totals, digests), true),
+              "\nTOTAL SHA-256 MISMATCH: HASHLOG HAS " + std::string(64, 'B') + ", IMAGE HAS " + std::string(64, 'C') +
+                  "\n");
 }
 
 }  // namespace

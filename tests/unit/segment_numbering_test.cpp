@@ -192,29 +192,80 @@ TEST(SegmentNumbering, LogLinesUpToTheLastFilledOne) {
     std::filesystem::remove_all(dir);
 }
 
-TEST(VerdictText, OneLineForEachOutcome) {
+// Counts built field by field: items, matched, mismatched, not in the log,
+// not read; then the findings that no item count shows.
+VerificationCounts counts(std::int64_t items, std::int64_t matched, std::int64_t mismatched,
+                          std::int64_t not_in_log, std::int64_t not_read) {
+    VerificationCounts c;
+    c.items = items;
+    c.matched = matched;
+    c.mismatched = mismatched;
+    c.not_in_log = not_in_log;
+    c.not_read = not_read;
+    return c;
+}
+
+VerificationCounts totals_only(std::vector<TotalVerdict> totals) {
+    VerificationCounts c = counts(3, 0, 0, 0, 0);
+    c.items_checked = false;
+    c.totals = std::move(totals);
+    return c;
+}
+
+using Outcome = TotalVerdict::Outcome;
+
+TEST(VerdictText, VerifiedOnlyWhenEveryCheckPassed) {
+    VerificationCounts past_end = counts(3, 3, 0, 0, 0);
+    past_end.past_end = 2;
+    VerificationCounts missing = counts(2, 2, 0, 0, 0);
+    missing.missing = 1;
+    VerificationCounts list_differs = totals_only({{"TOTAL MD5 MATCHES", Outcome::kMatches}});
+    list_differs.not_listed = 1;
+    list_differs.length_mismatch = 1;
+    VerificationCounts unchecked = counts(1, 1, 0, 0, 0);
+    unchecked.not_checked = 1;
     const struct {
         VerificationCounts counts;
         const char* line;
+        bool difference;
     } cases[] = {
-        {{4, 4, 0, 0, 0}, "Verified: 4 of 4 segments match the hash log\n"},
-        {{4, 3, 1, 0, 0}, "Verified: 3 of 4 segments match the hash log, 1 MISMATCH\n"},
-        {{4, 2, 0, 2, 0}, "Verified: 2 of 4 segments match the hash log, 2 NOT IN HASHLOG\n"},
-        {{5, 1, 1, 1, 2}, "Verified: 1 of 5 segments match the hash log, 1 MISMATCH, 1 NOT IN HASHLOG, 2 NOT READ\n"},
-        {{3, 0, 0, 0, 3}, "Verified: 0 of 3 segments match the hash log, 3 NOT READ\n"},
-        {{1, 1, 0, 0, 0}, "Verified: 1 of 1 segment matches the hash log\n"},
-        {{1, 0, 1, 0, 0}, "Verified: 0 of 1 segment matches the hash log, 1 MISMATCH\n"},
-        {{3, 2, 1, 0, 0, true, {"TOTAL MD5 MISMATCH", "TOTAL SHA-1 MISMATCH"}},
-         "Verified: 2 of 3 segments match the hash log, 1 MISMATCH, TOTAL MD5 MISMATCH, TOTAL SHA-1 MISMATCH\n"},
-        {{3, 0, 0, 0, 0, false, {"TOTAL MD5 MATCHES", "TOTAL SHA-256 NOT CHECKED"}},
-         "Verified: TOTAL MD5 MATCHES, TOTAL SHA-256 NOT CHECKED\n"},
-        {{3, 0, 0, 0, 1, false, {"TOTALS NOT CHECKED"}}, "Verified: TOTALS NOT CHECKED\n"},
-        {{3, 0, 0, 0, 0, false, {}}, "NOT VERIFIED: the hash log gives no digest of a segment or of the image\n"},
+        {counts(4, 4, 0, 0, 0), "Verified: 4 of 4 segments match the hash log\n", false},
+        {counts(1, 1, 0, 0, 0), "Verified: 1 of 1 segment matches the hash log\n", false},
+        {counts(4, 3, 1, 0, 0), "NOT VERIFIED: 3 of 4 segments match the hash log, 1 MISMATCH\n", true},
+        {counts(4, 2, 0, 2, 0), "NOT VERIFIED: 2 of 4 segments match the hash log, 2 NOT IN HASHLOG\n", true},
+        {counts(5, 1, 1, 1, 2),
+         "NOT VERIFIED: 1 of 5 segments match the hash log, 1 MISMATCH, 1 NOT IN HASHLOG, 2 NOT READ\n", true},
+        {counts(3, 0, 0, 0, 3), "NOT VERIFIED: 0 of 3 segments match the hash log, 3 NOT READ\n", false},
+        {counts(3, 1, 0, 0, 2), "NOT VERIFIED: 1 of 3 segments match the hash log, 2 NOT READ\n", false},
+        {past_end, "NOT VERIFIED: 3 of 3 segments match the hash log, 2 PAST THE END\n", true},
+        {missing, "NOT VERIFIED: 2 of 2 segments match the hash log, 1 SEGMENT MISSING\n", true},
+        {unchecked, "NOT VERIFIED: 1 of 1 segment matches the hash log, 1 NOT CHECKED\n", false},
+        {totals_only({{"TOTAL MD5 MATCHES", Outcome::kMatches}, {"TOTAL SHA-1 MATCHES", Outcome::kMatches}}),
+         "Verified: TOTAL MD5 MATCHES, TOTAL SHA-1 MATCHES\n", false},
+        {totals_only({{"TOTAL SHA-256 NOT CHECKED", Outcome::kNotChecked}}),
+         "NOT VERIFIED: TOTAL SHA-256 NOT CHECKED\n", false},
+        {totals_only({{"TOTAL SHA-256 MISMATCH", Outcome::kMismatch}}), "NOT VERIFIED: TOTAL SHA-256 MISMATCH\n",
+         true},
+        {list_differs, "NOT VERIFIED: 1 SEGMENT NOT IN LOG, 1 LENGTH MISMATCH, TOTAL MD5 MATCHES\n", true},
+        {totals_only({}), "NOT VERIFIED: the hash log gives no digest of a segment or of the image\n", false},
+        // Nothing checked: no segment matched and the log has no total.
+        {counts(0, 0, 0, 0, 0), "NOT VERIFIED: 0 of 0 segments match the hash log\n", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(verification_verdict(c.counts), c.line);
+        EXPECT_EQ(found_difference(c.counts), c.difference);
     }
+}
+
+// Per-file mode says the same of files against a hash list.
+TEST(VerdictText, WordsForFilesAgainstAList) {
+    const VerdictWords files{"file", "files", "hash list", "FILE MISSING", "FILE NOT IN LIST"};
+    VerificationCounts found = counts(12, 11, 1, 0, 0);
+    found.missing = 2;
+    EXPECT_EQ(verification_verdict(counts(12, 12, 0, 0, 0), files), "Verified: 12 of 12 files match the hash list\n");
+    EXPECT_EQ(verification_verdict(found, files),
+              "NOT VERIFIED: 11 of 12 files match the hash list, 1 MISMATCH, 2 FILE MISSING\n");
 }
 
 }  // namespace

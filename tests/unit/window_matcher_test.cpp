@@ -295,10 +295,12 @@ TEST_F(WindowMatching, WindowsPastTheEndOfTheStream) {
     EXPECT_EQ(o.marks, (Lines{"0 match", "1 match", "2 mismatch"}));
     EXPECT_EQ(o.batch, command(3, 11, 18) + command(4, 17, 25));
 
-    // A window that begins where the stream ends holds none of its bytes.
+    // A window that begins where the stream ends holds none of its bytes;
+    // it lies past the end all the same, and the last segment, settled as a
+    // match, is marked again.
     o = check(dcfldd(0, 3000) + dcfldd(3000, 6000) + dcfldd(6000, 7000), sized({3000, 3000}));
     EXPECT_EQ(o.findings, (Lines{"beyond 1 #3 6000-7000 in 1 read 6000"}));
-    EXPECT_EQ(o.marks, (Lines{"0 match", "1 match"}));
+    EXPECT_EQ(o.marks, (Lines{"0 match", "1 match", "1 mismatch"}));
     EXPECT_EQ(o.batch, command(3, 11, 14));
 }
 
