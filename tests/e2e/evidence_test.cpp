@@ -139,9 +139,9 @@ TEST_F(Evidence, AReportOrBatchThatIsNoRegularFileIsRefused) {
     RunResult run = run_segmatch({"-m", "image.*", "-v", "L/bad.log", "-o", null_device, "-r", null_device}, in_dir);
     segments[1].mark = Mark::kMismatch;
     EXPECT_EQ(mask_clock(run.err),
-              text_stream(expected_status(segments) + "Verified: 2 of 3 segments match the hash log, 1 MISMATCH\n"));
+              text_stream(expected_status(segments) + "NOT VERIFIED: 2 of 3 segments match the hash log, 1 MISMATCH\n"));
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 3);
     EXPECT_EQ(folder_digests(dir), before);
 }
 

@@ -531,7 +531,9 @@ TEST_F(HashLogRuns, ShortImageNeverVerifies) {
         SCOPED_TRACE(log);
         std::filesystem::remove(dir_ + "/recover.bat");
         expect_run(run(log), {log == dcfldd ? "dcfldd, 3 windows, md5 sha1" : "dc3dd, 3 pieces, md5 sha1",
-                              {{3, {not_in_log(3)}}}, {{3, Mark::kNotInLog}}, kMd5Sha1, ""});
+                              {{3, {not_in_log(3)}}}, {{3, Mark::kNotInLog}}, kMd5Sha1, "", "", "", 0, "", "",
+                              "\nWARNING: image.002 holds 1,050,112 bytes, the segment before it 2,097,152 and the "
+                              "one after it 0\n"});
     }
 }
 

@@ -67,8 +67,8 @@ TEST(InternationalNames, MergeVerifyReportAndBatchInALongFolder) {
     RunResult run = run_segmatch({"-m", dir + "/Образ.*", "-v", dir + "/Проверка 证据.log", "-o", report, "-r", batch});
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(mask_clock(run.err),
-              text_stream(expected_status(segments) + "Verified: 1 of 2 segments match the hash log, 1 MISMATCH\n"));
-    EXPECT_EQ(run.status, 0);
+              text_stream(expected_status(segments) + "NOT VERIFIED: 1 of 2 segments match the hash log, 1 MISMATCH\n"));
+    EXPECT_EQ(run.status, 3);
     // UTF-8 with no byte-order mark, the report's lines in the platform's line ends.
     EXPECT_EQ(read_text(report), text_stream(expected_report(segments, dir, "Образ", {})));
     EXPECT_EQ(read_text(batch), text_stream("sectgrab -i  XX  -o recover.002  -b 137  -e 139\n"));

@@ -73,8 +73,10 @@ std::vector<std::string> python_segment_and_stream_digests(const std::vector<std
 TEST(LargeInput, SegmentsPastFourGibibytesInMergeMode) {
     std::string dir = make_temp_dir();
     const std::vector<std::pair<std::string, std::uint64_t>> segments = {
-        {"disk.001", 3 * (kFourGiB / 4) + 1},  // 3 GiB and a byte
-        {"disk.002", kFourGiB / 2 + 7},        // the stream passes 4 GiB inside this one
+        // Two of one size, as an imaging tool cuts them; the stream passes
+        // 4 GiB inside the second.
+        {"disk.001", kFourGiB / 2 + 7},
+        {"disk.002", kFourGiB / 2 + 7},
         {"disk.003", 10},
     };
     std::vector<std::string> paths;
@@ -95,7 +97,7 @@ TEST(LargeInput, SegmentsPastFourGibibytesInMergeMode) {
               blanks(21) + " |  " + digests[5] + "\n";
     EXPECT_EQ(run.out, text_stream(report));
     EXPECT_EQ(mask_clock(run.err), text_stream(status + status_tail()));
-    EXPECT_NE(status.find("3,221,225,473"), std::string::npos);
+    EXPECT_NE(status.find("2,147,483,655"), std::string::npos);
     EXPECT_EQ(run.status, 0);
     std::filesystem::remove_all(dir);
 }

@@ -128,8 +128,8 @@ TEST(MergeMode, ExtensionsSortByBytesAndDirectoriesAreEmptySegments) {
 TEST(MergeMode, NumberedExtensionsPastNineHundredNinetyNineSortByNumber) {
     std::string dir = make_temp_dir();
     std::vector<Segment> sorted = {
-        {"disk.998", pattern_bytes(10, 1)},  {"disk.999", pattern_bytes(20, 2)},
-        {"disk.1000", pattern_bytes(30, 3)}, {"disk.1001", pattern_bytes(40, 4)},
+        {"disk.998", pattern_bytes(30, 1)},  {"disk.999", pattern_bytes(30, 2)},
+        {"disk.1000", pattern_bytes(30, 3)}, {"disk.1001", pattern_bytes(10, 4)},
     };
     lay_out(dir, sorted);
     RunResult run = run_segmatch(merge_args(dir + "/disk.*", {}));
