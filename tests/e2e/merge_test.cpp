@@ -364,7 +364,9 @@ TEST_F(MergeVerify, StatusMarkComesBeforeTheReportLineInOneStream) {
     for (const Segment& s : segments) stream.insert(stream.end(), s.data.begin(), s.data.end());
     const std::string path = shown_path(dir + "/case.002");
     const std::string md5 = md5_of(segments[1].data);
-    const std::string window = "\n" + path + ": window 300 - 900: " + md5 + " MISMATCH\n";
+    const std::size_t first = segments[0].data.size();
+    const std::string window = "\n" + path + ": window " + std::to_string(first) + " - " +
+                               std::to_string(first + segments[1].data.size()) + ": " + md5 + " MISMATCH\n";
     const std::string verdict = "NOT VERIFIED: 4 of 5 segments match the hash log, 1 MISMATCH\n";
     for (const std::string& log_name : {"numbered.log", "windows.log"}) {
         SCOPED_TRACE(log_name);
