@@ -57,6 +57,11 @@ std::string digest_block(const DigestTexts& digests, const DigestLabels& labels)
 }
 
 void write_report(RunOutput& out, const std::string& text) {
+    // Whatever the status stream still holds goes out first: where both
+    // streams end in one console or file, a segment's mark must come before
+    // the report's lines about it, whatever buffering the C library gives
+    // standard error (the Windows runtime holds it when it is a file).
+    std::fflush(out.status);
     if (!platform::write_at_once(out.report, text)) out.report_failed = true;
 }
 
