@@ -67,7 +67,8 @@ void open_hash_log(const std::string& path, OpenFiles& files, RunOutput& out) {
         files.log = std::make_unique<HashLog>(stream);
         std::fclose(stream);
     }
-    if (files.log->refused()) {
+    // A file that is no log is read through; the verdict says so.
+    if (files.log->refused() && files.log->load() != HashLog::Load::kNotALog) {
         write_status(out,
                      "\nCan't read verify file " + escaped_name(path) + ": it " + refusal_reason(*files.log) + "\n");
     }

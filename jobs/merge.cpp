@@ -151,10 +151,11 @@ std::vector<std::string> lone_segment_neighbours(const std::vector<SegmentFile>&
 }
 
 // Segments not numbered like the others, numbers skipped, sizes that do not
-// fit one image, a lone segment of several, and a hash log that speaks of
-// more segments than there are, as lines for both streams.
+// fit one image, a lone segment of several, a hash log that speaks of more
+// segments than there are, and lines of it that could not be decoded, as
+// lines for both streams.
 std::string numbering_text(const std::vector<SegmentFile>& segments, const std::vector<std::string>& neighbours,
-                           SegmentCheck& check, bool& doubt) {
+                           SegmentCheck& check, const std::string& log_warning, bool& doubt) {
     std::vector<ListedSegment> listed;
     for (const SegmentFile& segment : segments) listed.push_back({segment.name, segment.extension, segment.size});
     std::vector<std::string> warnings = numbering_warnings(listed);
@@ -163,6 +164,7 @@ std::string numbering_text(const std::vector<SegmentFile>& segments, const std::
     if (!lone.empty()) warnings.push_back(lone);
     std::string too_many = check.count_warning(segments.size());
     if (!too_many.empty()) warnings.push_back(too_many);
+    if (!log_warning.empty()) warnings.push_back(log_warning);
     std::string text;
     for (const std::string& warning : warnings) text += "\n" + warning + "\n";
     doubt = !warnings.empty();
@@ -324,7 +326,9 @@ int merge_segments(const RunSettings& settings, RunOutput& out, HashLog* log, co
     MergeProgress progress;
     progress.order_warnings = order_warnings(files, progress.order_doubt);
     progress.order_warnings +=
-        numbering_text(files, lone_segment_neighbours(files, own_files), *check, progress.numbering_doubt);
+        numbering_text(files, lone_segment_neighbours(files, own_files), *check,
+                       log ? undecodable_lines_warning(log->summary(), settings.verify_path) : "",
+                       progress.numbering_doubt);
     progress.verified.items = static_cast<std::int64_t>(files.size());
     write_table_header(out, files.size(), head.segments + progress.order_warnings);
     live.follow_image(image.bytes);

@@ -160,8 +160,22 @@ std::string hash_log_line(const LogSummary& summary) {
     return line + "\n";
 }
 
+std::string undecodable_lines_warning(const LogSummary& summary, const std::string& path) {
+    if (summary.undecodable_lines == 0) return "";
+    std::string encoding = summary.encoding == TextEncoding::kUtf16Be ? "UTF-16 BE" : "UTF-16 LE";
+    std::string first = "line " + count_text(static_cast<std::int64_t>(summary.first_undecodable_line));
+    if (summary.undecodable_lines == 1) {
+        return "WARNING: " + first + " of " + escaped_name(path) + " cannot be decoded (" + encoding +
+               "); it vouches for nothing";
+    }
+    return "WARNING: " + count_text(static_cast<std::int64_t>(summary.undecodable_lines)) + " lines of " +
+           escaped_name(path) + " cannot be decoded (" + encoding + "), the first " + first +
+           "; they vouch for nothing";
+}
+
 std::string refusal_reason(const HashLog& log) {
     if (log.load() == HashLog::Load::kCharacterDevice) return "is a character device";
+    if (log.load() == HashLog::Load::kNotALog) return "is not a hash log this program reads";
     return "is larger than " + count_text(static_cast<std::int64_t>(log.size_bound())) + " bytes";
 }
 

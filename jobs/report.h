@@ -80,6 +80,11 @@ std::string upper(std::string text);
 // What was read, "\nHash log: dc3dd, 5 pieces, md5 sha1\n", for every log
 // but the numbered pipe log.
 std::string hash_log_line(const LogSummary& summary);
+// "WARNING: line 3 of <path> cannot be decoded (UTF-16 LE); it vouches for
+// nothing", or the count of such lines and the first; "" when every line
+// could be.
+std::string undecodable_lines_warning(const LogSummary& summary, const std::string& path);
+
 // Why a refused log is not read: "is larger than 67,108,864 bytes", "is a
 // character device".
 std::string refusal_reason(const HashLog& log);

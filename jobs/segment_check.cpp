@@ -34,6 +34,9 @@ private:
 // not be opened (there is none); "" when -v named none.
 std::string not_verified_line(const RunSettings& settings, const HashLog* refused) {
     std::string name = escaped_name(settings.verify_path);
+    if (refused && refused->load() == HashLog::Load::kNotALog) {
+        return "NOT VERIFIED: " + name + " " + refusal_reason(*refused) + "\n";
+    }
     if (refused) return "NOT VERIFIED: verify file " + name + " " + refusal_reason(*refused) + "\n";
     if (settings.verify_on) {
         return "NOT VERIFIED: can't open verify file " + name + reason_suffix(settings.verify_failure) + "\n";

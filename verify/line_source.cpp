@@ -4,11 +4,11 @@
 #include <cstring>
 #include <utility>
 
-ByteLineSource::ByteLineSource(ReadBytes read, std::size_t longest)
-    : read_(std::move(read)), longest_(longest == 0 ? 1 : longest) {}
+ByteLineSource::ByteLineSource(ReadBytes read, std::size_t longest, LineEnds ends)
+    : read_(std::move(read)), longest_(longest == 0 ? 1 : longest), ends_(ends) {}
 
-// Moves the unfinished line to the front and reads more behind it. False
-// at the end of the bytes.
+// Moves the unfinished line to the front and decodes more behind it. False
+// at the end of the bytes, when nothing more came.
 bool ByteLineSource::fill() {
     if (at_end_) return false;
     std::size_t kept = end_ - begin_;
@@ -17,14 +17,48 @@ bool ByteLineSource::fill() {
         begin_ = 0;
         end_ = kept;
     }
-    if (buffer_.size() < kept + kReadSize) buffer_.resize(kept + kReadSize);
-    std::size_t got = read_(buffer_.data() + end_, kReadSize);
-    if (got == 0 || got > kReadSize) {
-        failed_ = got == kReadFailed;
-        at_end_ = true;
-        return false;
+    buffer_.resize(end_);
+    raw_.resize(kReadSize);
+    for (;;) {
+        std::size_t got = read_(raw_.data(), kReadSize);
+        if (got == 0 || got > kReadSize) {
+            failed_ = got == kReadFailed;
+            at_end_ = true;
+            if (!failed_) decoder_.finish(buffer_);
+            bool more = buffer_.size() > end_;
+            end_ = buffer_.size();
+            return more;
+        }
+        // The decoder may hold the first bytes back until it knows their
+        // encoding.
+        decoder_.feed(raw_.data(), got, buffer_);
+        if (buffer_.size() > end_) {
+            end_ = buffer_.size();
+            return true;
+        }
     }
-    end_ += got;
+}
+
+// The first LF, or with kLfOrCr the first LF or CR, in the bytes.
+const char* ByteLineSource::find_line_end(const char* from, std::size_t size) const {
+    const char* lf = static_cast<const char*>(std::memchr(from, '\n', size));
+    if (ends_ == LineEnds::kLf) return lf;
+    std::size_t before_lf = lf ? static_cast<std::size_t>(lf - from) : size;
+    const char* cr = static_cast<const char*>(std::memchr(from, '\r', before_lf));
+    return cr ? cr : lf;
+}
+
+bool ByteLineSource::hand_out(std::string_view& line, const char* start, std::size_t length) {
+    if (length > longest_) {
+        length = longest_;
+        ++cut_lines_;
+        last_cut_ = true;
+    }
+    line = std::string_view(start, length);
+    ++lines_;
+    if (decoder_.undecodable() > 0 && line.find(TextDecoder::kReplacement) != std::string_view::npos) {
+        if (undecodable_lines_++ == 0) first_undecodable_ = lines_;
+    }
     return true;
 }
 
@@ -33,37 +67,40 @@ bool ByteLineSource::next_line(std::string_view& line) {
     for (;;) {
         const char* start = buffer_.data() + begin_;
         std::size_t available = end_ - begin_;
-        const void* lf = available > scanned_
-                             ? std::memchr(start + scanned_, '\n', available - scanned_)
-                             : nullptr;
-        if (lf) {
-            std::size_t length = static_cast<std::size_t>(static_cast<const char*>(lf) - start);
-            begin_ += length + 1;
-            scanned_ = 0;
-            if (skipping_) {
-                skipping_ = false;
-                continue;
+        const char* found =
+            available > scanned_ ? find_line_end(start + scanned_, available - scanned_) : nullptr;
+        if (found) {
+            std::size_t length = static_cast<std::size_t>(found - start);
+            std::size_t after = length + 1;
+            bool wait = false;
+            if (*found == '\r') {
+                // CR LF is one line end: whether an LF follows a CR that
+                // ends the bytes so far is for the next read to tell.
+                wait = after == available && !at_end_;
+                if (after < available && start[after] == '\n') ++after;
+            } else if (length > 0 && start[length - 1] == '\r') {
+                --length;
             }
-            if (length > 0 && start[length - 1] == '\r') --length;
-            if (length > longest_) {
-                length = longest_;
-                ++cut_lines_;
-                last_cut_ = true;
+            if (!wait) {
+                begin_ += after;
+                scanned_ = 0;
+                if (skipping_) {
+                    skipping_ = false;
+                    continue;
+                }
+                return hand_out(line, start, length);
             }
-            line = std::string_view(start, length);
-            return true;
+            scanned_ = length;
+        } else {
+            scanned_ = available;
         }
-        scanned_ = available;
         // Past the longest line and the CR that may end it: hand out the
         // head of the line; its rest is dropped as it comes.
         if (available > longest_ + 1 && !skipping_) {
-            line = std::string_view(start, longest_);
             skipping_ = true;
-            ++cut_lines_;
-            last_cut_ = true;
             begin_ = end_;
             scanned_ = 0;
-            return true;
+            return hand_out(line, start, longest_ + 1);
         }
         if (skipping_) {
             begin_ = end_;
@@ -71,15 +108,12 @@ bool ByteLineSource::next_line(std::string_view& line) {
         }
         if (!fill()) {
             std::size_t rest = end_ - begin_;
+            const char* last = buffer_.data() + begin_;
             begin_ = end_;
             scanned_ = 0;
+            if (rest > 0 && ends_ == LineEnds::kLfOrCr && last[rest - 1] == '\r') --rest;
             if (rest == 0 || skipping_ || failed_) return false;
-            line = std::string_view(buffer_.data() + end_ - rest, std::min(rest, longest_));
-            if (rest > longest_) {
-                ++cut_lines_;
-                last_cut_ = true;
-            }
-            return true;
+            return hand_out(line, last, rest);
         }
     }
 }

@@ -82,7 +82,7 @@ std::size_t HashLog::read_bytes(char* buffer, std::size_t size) {
 
 // A new pass from the log's first byte; lines longer than `longest` come
 // out cut.
-void HashLog::start_pass(std::size_t longest) {
+void HashLog::start_pass(std::size_t longest, LineEnds ends) {
     reader_.reset();
     at_ = 0;
     if (file_) {
@@ -91,7 +91,7 @@ void HashLog::start_pass(std::size_t longest) {
     }
     lines_ = std::make_unique<ByteLineSource>(
         [this](char* buffer, std::size_t size) { return load_ == Load::kTooLarge ? 0 : read_bytes(buffer, size); },
-        longest);
+        longest, ends);
     numbered_pass_ = false;
     lines_read_ = 0;
     line_number_ = 0;
@@ -101,9 +101,10 @@ void HashLog::start_pass(std::size_t longest) {
 // number, how many windows (or files) and which digests it holds. Lines
 // longer than any record are no record, so they need not be kept whole.
 void HashLog::summarise() {
-    start_pass(kLongestRecordLine + 1);
+    start_pass(kLongestRecordLine + 1, LineEnds::kLfOrCr);
     reader_ = std::make_unique<HashLogReader>(*lines_);
     summary_.kind = reader_->kind();
+    if (!reader_->recognised() && load_ == Load::kWhole) load_ = Load::kNotALog;
     const LogKindRow& kind = log_kind(summary_.kind);
     if (kind.check == LogCheck::kByFileName) {
         // A file named on two lines (two digests of it) is one file.
@@ -125,7 +126,12 @@ void HashLog::summarise() {
             if (!reader_->totals()[a].hash.empty()) summary_.total_algorithms |= 1u << a;
         }
         summary_.totals = summary_.total_algorithms != 0;
+    } else {
+        reader_->read_to_end();
     }
+    summary_.encoding = lines_->encoding();
+    summary_.undecodable_lines = lines_->undecodable_lines();
+    summary_.first_undecodable_line = lines_->first_undecodable_line();
     reader_.reset();
     lines_.reset();
 }
@@ -137,7 +143,9 @@ bool HashLog::read_line(std::int64_t k, std::string& line) {
         return true;
     }
     if (!numbered_pass_ || k <= lines_read_) {
-        start_pass(kLongestLine);
+        // Line k is the k-th run of bytes before an LF, as a text-mode
+        // read takes them; a lone CR stays in its line.
+        start_pass(kLongestLine, LineEnds::kLf);
         reader_ = std::make_unique<HashLogReader>(*lines_, LogKind::kNumberedPipe);
         numbered_pass_ = true;
     }
@@ -154,7 +162,7 @@ bool HashLog::read_line(std::int64_t k, std::string& line) {
 }
 
 HashLogReader& HashLog::read_again() {
-    start_pass(kLongestRecordLine + 1);
+    start_pass(kLongestRecordLine + 1, LineEnds::kLfOrCr);
     reader_ = std::make_unique<HashLogReader>(*lines_, summary_.kind, summary_.layout);
     return *reader_;
 }

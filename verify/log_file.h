@@ -10,9 +10,9 @@
 #include <string>
 
 #include "verify/log_kinds.h"
+#include "verify/line_source.h"
 #include "verify/log_model.h"
 
-class ByteLineSource;
 class HashLogReader;
 
 // What a first reading of the log found: who wrote it and what it vouches
@@ -26,6 +26,9 @@ struct LogSummary {
     LogLayout layout;           // for the reading beside the segments
     unsigned total_algorithms = 0;   // 1 << HashAlgorithm for every algorithm it gives that digest of
     std::uint64_t furthest_end = 0;  // the greatest end of a window, read the longest way
+    TextEncoding encoding = TextEncoding::kBytes;
+    std::uint64_t undecodable_lines = 0;      // lines holding a code unit that is no character
+    std::uint64_t first_undecodable_line = 0;  // counted from 1; 0: none
 
     bool gives(HashAlgorithm algorithm) const { return (algorithms >> static_cast<unsigned>(algorithm)) & 1u; }
 };
@@ -48,7 +51,8 @@ public:
     static constexpr std::size_t kLongestLine = std::size_t{64} << 20;
 
     // kCharacterDevice: refused unread (/dev/zero, a terminal, NUL).
-    enum class Load { kWhole, kReadError, kTooLarge, kCharacterDevice };
+    // kNotALog: read, but no line of it is a line of any kind of log.
+    enum class Load { kWhole, kReadError, kTooLarge, kCharacterDevice, kNotALog };
 
     // Reads `stream` (opened in binary mode) into memory, to its end, from
     // its start where it can be rewound. A read error keeps the lines read
@@ -64,9 +68,12 @@ public:
     HashLog& operator=(const HashLog&) = delete;
 
     Load load() const { return load_; }
-    // Whether the run must do without the log: it is too large, or a
-    // character device. Such a log checks nothing, and the run says so.
-    bool refused() const { return load_ == Load::kTooLarge || load_ == Load::kCharacterDevice; }
+    // Whether the run must do without the log: it is too large, a
+    // character device, or no log at all. Such a log checks nothing, and
+    // the run says so.
+    bool refused() const {
+        return load_ == Load::kTooLarge || load_ == Load::kCharacterDevice || load_ == Load::kNotALog;
+    }
     // The size bound the log was held to: kMaxBytes or kMaxFileBytes.
     std::uint64_t size_bound() const { return bound_; }
     const LogSummary& summary() const { return summary_; }
@@ -86,7 +93,7 @@ public:
 
 private:
     std::size_t read_bytes(char* buffer, std::size_t size);
-    void start_pass(std::size_t longest);
+    void start_pass(std::size_t longest, LineEnds ends);
     void summarise();
 
     std::FILE* file_ = nullptr;  // a regular file, owned

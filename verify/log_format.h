@@ -49,3 +49,6 @@ public:
 
 // Shared by dcfldd's default lines and the pipe lines: "Total (md5): hash".
 bool read_dcfldd_total(std::string_view line, LineFacts& facts);
+// A total in words of the writer's own (read_total_line.cpp): one algorithm
+// named, one digest of its length, no number besides.
+bool read_total_line(std::string_view line, LineFacts& facts);

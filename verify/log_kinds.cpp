@@ -17,8 +17,16 @@ bool looks_ftk_imager(std::string_view line);
 std::unique_ptr<LogFormat> make_ftk_imager_format();
 bool looks_guymager(std::string_view line);
 std::unique_ptr<LogFormat> make_guymager_format();
+bool looks_libewf(std::string_view line);
+std::unique_ptr<LogFormat> make_libewf_format();
 bool looks_checksum_list(std::string_view line);
 std::unique_ptr<LogFormat> make_checksum_list_format();
+bool looks_certutil(std::string_view line);
+std::unique_ptr<LogFormat> make_certutil_format();
+bool looks_get_file_hash(std::string_view line);
+std::unique_ptr<LogFormat> make_get_file_hash_format();
+bool looks_total_line(std::string_view line);
+std::unique_ptr<LogFormat> make_total_line_format();
 
 namespace {
 
@@ -35,8 +43,15 @@ constexpr std::array kRows = {
                "window"},
     LogKindRow{LogKind::kGuymager, "Guymager", looks_guymager, make_guymager_format, kTotalsOnly, false,
                "window"},
+    LogKindRow{LogKind::kLibewf, "libewf", looks_libewf, make_libewf_format, kTotalsOnly, false, "window"},
     LogKindRow{LogKind::kChecksumList, "checksum list", looks_checksum_list, make_checksum_list_format,
                kByFileName, true, "window"},
+    LogKindRow{LogKind::kCertutil, "certutil", looks_certutil, make_certutil_format, kByFileName, true, "window"},
+    LogKindRow{LogKind::kGetFileHash, "Get-FileHash", looks_get_file_hash, make_get_file_hash_format, kByFileName,
+               true, "window"},
+    // Last: a line any other kind takes is that kind's.
+    LogKindRow{LogKind::kTotalLine, "total lines", looks_total_line, make_total_line_format, kTotalsOnly, false,
+               "window"},
 };
 
 constexpr bool rows_in_kind_order() {

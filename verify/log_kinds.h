@@ -19,7 +19,11 @@ enum class LogKind : std::uint8_t {
     kDc3dd,         // hlog=, mlog= or log=: pieces in sectors, totals
     kFtkImager,     // the .txt beside the first segment: totals, segment list, sector count
     kGuymager,      // the .info: totals
-    kChecksumList,  // md5sum/sha1sum/sha256sum, GNU lines or BSD (--tag) lines
+    kLibewf,        // ewfacquire/ewfexport/ewfverify -l logs, ewfexport's .info: totals
+    kChecksumList,  // md5sum/sha1sum/sha256sum, GNU lines or BSD (--tag) lines, SFV lines
+    kCertutil,      // certutil -hashfile: "MD5 hash of F:", the digest on the next line
+    kGetFileHash,   // PowerShell's Get-FileHash: table, list or CSV
+    kTotalLine,     // totals alone, each in words of the writer's own ("md5 total: hash")
 };
 
 // How merge mode checks the segments against a log.

@@ -44,10 +44,13 @@ HashLogReader::~HashLogReader() = default;
 
 // The first line that shows a writer decides, but a line of the default
 // kind (a line number) anywhere in the lines looked at makes it that kind,
-// so those are read to their bound in any case.
+// so those are read to their bound in any case. Lines that show no writer
+// are still the default kind's where one of them holds a "|"; without one
+// they are no log at all.
 void HashLogReader::recognise() {
     std::string_view line;
     bool shown = false;
+    bool pipe_seen = false;
     while (looked_at_ends_.size() < kRecognitionLines && looked_at_.size() < kRecognitionBytes) {
         if (!source_.next_line(line)) {
             source_done_ = true;
@@ -59,8 +62,10 @@ void HashLogReader::recognise() {
             kind_ = kDefaultLogKind;
             return;
         }
+        pipe_seen = pipe_seen || line.find('|') != std::string_view::npos;
         if (!shown) shown = kind_shown_by(line, kind_);
     }
+    recognised_ = shown || pipe_seen;
 }
 
 bool HashLogReader::pull_line(std::string_view& line) {

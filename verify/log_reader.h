@@ -25,7 +25,9 @@ public:
     // kRecognitionBytes bytes): the first that shows a writer decides, but
     // a line that starts with a line number (a number, blanks, a number,
     // then "|") makes it a numbered pipe log, and so does a log that shows
-    // no writer. The lines looked at are kept and read again by the calls
+    // no writer. A log with no line that shows a writer, no line number
+    // and no "|" anywhere in those lines is not recognised: it is no log of
+    // any kind. The lines looked at are kept and read again by the calls
     // below.
     static constexpr std::size_t kRecognitionLines = 1000;
     static constexpr std::size_t kRecognitionBytes = 256 * 1024;
@@ -38,6 +40,7 @@ public:
     HashLogReader& operator=(const HashLogReader&) = delete;
 
     LogKind kind() const { return kind_; }
+    bool recognised() const { return recognised_; }
 
     // The numbered pipe log's lines, from its first; false after the last,
     // and always for the other kinds.
@@ -89,6 +92,7 @@ private:
 
     LineSource& source_;
     LogKind kind_ = kDefaultLogKind;
+    bool recognised_ = true;
     LogLayout given_;    // what a first reading learnt, on a second one
     LogLayout learnt_;   // what this reading has seen of the ends of pipe lines
     std::unique_ptr<LogFormat> format_;

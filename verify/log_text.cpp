@@ -49,6 +49,7 @@ std::optional<HashAlgorithm> algorithm_of_label(std::string_view label) {
         {"SHA384", HashAlgorithm::kSha384},    {"SHA-384", HashAlgorithm::kSha384},
         {"SHA2-384", HashAlgorithm::kSha384},  {"SHA512", HashAlgorithm::kSha512},
         {"SHA-512", HashAlgorithm::kSha512},   {"SHA2-512", HashAlgorithm::kSha512},
+        {"CRC32", HashAlgorithm::kCrc32},      {"CRC-32", HashAlgorithm::kCrc32},
     };
     for (const Spelling& s : kSpellings) {
         if (equal_ignoring_case(label, s.text)) return s.algorithm;

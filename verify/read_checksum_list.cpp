@@ -2,7 +2,10 @@
 //   GNU  "HASH  name" (text mode) or "HASH *name" (binary mode); the
 //        algorithm only by the hash's length
 //   BSD  "MD5 (name) = HASH", as `md5sum --tag` and BSD's md5 write it
-//        (also "SHA256 (name) = HASH", and OpenSSL's "MD5(name)= HASH")
+//        (also "SHA256 (name) = HASH", OpenSSL's "MD5(name)= HASH", and
+//        rhash's "CRC32 (name) = HASH")
+//   SFV  "name HASH", a CRC-32 of eight hex digits after the name, as
+//        rhash --sfv writes it; its comment lines start with ";"
 // A name holding a backslash or a line end is escaped, and its line then
 // starts with a backslash.
 #include <string>
@@ -47,8 +50,20 @@ bool read_bsd_line(std::string_view line, ChecksumLine& out) {
     return true;
 }
 
+bool read_sfv_line(std::string_view line, ChecksumLine& out) {
+    std::string_view text = trim(line);
+    std::size_t blank = text.find_last_of(" \t");
+    if (blank == std::string_view::npos || text.starts_with(';') || text.starts_with('#')) return false;
+    out.escaped = false;
+    out.hash = text.substr(blank + 1);
+    out.name = trim(text.substr(0, blank));
+    if (!is_digest_of(out.hash, HashAlgorithm::kCrc32) || out.name.empty()) return false;
+    out.algorithm = HashAlgorithm::kCrc32;
+    return true;
+}
+
 bool read_checksum_line(std::string_view line, ChecksumLine& out) {
-    return read_gnu_line(line, out) || read_bsd_line(line, out);
+    return read_gnu_line(line, out) || read_bsd_line(line, out) || read_sfv_line(line, out);
 }
 
 // "\\" stands for a backslash, "\n" for LF and "\r" for CR; anything else
@@ -74,7 +89,7 @@ public:
     LineFacts read(std::string_view line) override {
         LineFacts facts;
         std::string_view text = trim(line);
-        if (text.empty() || text.starts_with('#')) return facts;
+        if (text.empty() || text.starts_with('#') || text.starts_with(';')) return facts;
         ChecksumLine checksum;
         if (!read_checksum_line(line, checksum)) {
             facts.says = LineFacts::Says::kUnknown;

@@ -39,7 +39,9 @@ public:
     LineFacts read(std::string_view line) override {
         LineFacts facts;
         if (trim(line).empty()) return facts;
-        if (read_pipe_window(line, facts) || read_dcfldd_total(line, facts)) return facts;
+        if (read_pipe_window(line, facts) || read_dcfldd_total(line, facts) || read_total_line(line, facts)) {
+            return facts;
+        }
         facts.says = LineFacts::Says::kUnknown;
         return facts;
     }

@@ -19,25 +19,6 @@ namespace {
 
 using namespace merge_expected;
 
-// Every file under `dir` by its path there: the MD5 of a regular file (one
-// python3 run for all of them), the kind of anything else, which is not
-// read (a named pipe would never end).
-std::map<std::string, std::string> folder_digests(const std::string& dir) {
-    std::map<std::string, std::string> kinds;
-    std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
-        std::string path = entry.path().string();
-        if (entry.is_regular_file()) {
-            files.push_back(path);
-        } else {
-            kinds[path] = entry.is_directory() ? "directory" : "not a regular file";
-        }
-    }
-    std::vector<std::string> md5s = reference_md5s_of_files(files);
-    for (std::size_t i = 0; i < files.size(); ++i) kinds[files[i]] = md5s[i];
-    return kinds;
-}
-
 std::string refusal(const std::string& text) { return text_stream("segmatch: " + text + ": nothing written\n"); }
 
 // image.001 to image.003 (the last shorter), a numbered pipe log of them in

@@ -288,7 +288,7 @@ const CleanCase kCleanCases[] = {
     {"dcfldd_pipe_md5_w2M.log", kClean, k2M, {}, "pipe, 3 windows, md5", {"MD5 MATCHES HASHLOG"}},
     {"dcfldd_pipe_md5_w2M_crlf.log", kClean, k2M, {}, "pipe, 3 windows, md5", {"MD5 MATCHES HASHLOG"}},
     {"dcfldd_pipe_sha1_md5_w1M.log", kClean, k2M, {}, "pipe, 6 windows, md5 sha1", kMd5Sha1},
-    {"dcfldd_pipe_md5_w2M_totalformat.log", kClean, k2M, {}, "pipe, 3 windows, md5", {}},
+    {"dcfldd_pipe_md5_w2M_totalformat.log", kClean, k2M, {}, "pipe, 3 windows, md5", {"MD5 MATCHES HASHLOG"}},
     {"dc3dd_md5_sha1_2M.hlog", kClean, k2M, {}, "dc3dd, 3 pieces, md5 sha1", kMd5Sha1},
     {"dc3dd_md5_sha1_2M.mlog", kClean, k2M, {}, "dc3dd, 3 pieces, md5 sha1", kMd5Sha1},
     {"dc3dd_md5_sha1_2M_crlf.hlog", kClean, k2M, {}, "dc3dd, 3 pieces, md5 sha1", kMd5Sha1},
@@ -306,6 +306,16 @@ const CleanCase kCleanCases[] = {
     {"dc3dd_md5_100000_odd.mlog", kOdd, 100000, {}, "dc3dd, 31 pieces, md5", {"MD5 MATCHES HASHLOG"}},
     {"guymager_md5_sha256.info", kClean, k2M, k256, "Guymager, totals only, md5 sha256",
      {"MD5 MATCHES HASHLOG", "SHA-256 MATCHES HASHLOG"}},
+    // dcfldd's windows kept from its standard error, progress text and all,
+    // and totals in words of the user's own (as the pipe log above).
+    {"dcfldd_stderr_md5_w1M.log", kClean, k2M, {}, "dcfldd, 6 windows, md5", {"MD5 MATCHES HASHLOG"}},
+    {"dcfldd_stderr_md5_sha1_w1M.log", kClean, k2M, {}, "dcfldd, 6 windows, md5 sha1", kMd5Sha1},
+    {"dcfldd_md5_sha1_w2M_totalwords.log", kClean, k2M, {}, "dcfldd, 3 windows, md5 sha1", kMd5Sha1},
+    // libewf's logs and the .info ewfexport writes beside raw segments.
+    {"ewfacquire_md5_sha1.log", kClean, k2M, {}, "libewf, totals only, md5 sha1", kMd5Sha1},
+    {"ewfverify_md5_sha1.log", kClean, k2M, {}, "libewf, totals only, md5 sha1", kMd5Sha1},
+    {"ewfexport_md5_sha1.log", kClean, k2M, {}, "libewf, totals only, md5 sha1", kMd5Sha1},
+    {"ewfexport_exp.raw.info", kClean, k2M, {}, "libewf, totals only, md5 sha1", kMd5Sha1},
     // SHA-256 computed for the log's total, though not asked for.
     {"guymager_md5_sha256.info", kClean, k2M, {}, "Guymager, totals only, md5 sha256",
      {"MD5 MATCHES HASHLOG", "SHA-256 MATCHES HASHLOG"}},
@@ -353,6 +363,12 @@ const FlippedCase kFlippedCases[] = {
     {"dc3dd_sha256_2M.hlog", {},
      {"dc3dd, 3 pieces, sha256", {{1, {window(1, k2M, 2 * k2M, "sha256"), mismatch(1)}}}, {{1, Mark::kMismatch}},
       {"SHA-256 MISMATCH: HASHLOG HAS "}, command(2, kSectors2M, 2 * kSectors2M)}},
+    // dcfldd's standard error: every window read through its progress text.
+    {"dcfldd_stderr_md5_sha1_w1M.log", {},
+     {"dcfldd, 6 windows, md5 sha1", {{1, {window(1, k2M, 3 * k2M / 2), mismatch(1)}}}, {{1, Mark::kMismatch}},
+      kMd5Sha1Mismatch, command(3, kSectors2M, 3 * kSectors2M / 2)}},
+    {"ewfexport_exp.raw.info", {},
+     {"libewf, totals only, md5 sha1", {}, {}, kMd5Sha1Mismatch, ""}},
     // Windows smaller than the segments.
     {"dcfldd_all_w1M.log", kSha2,
      {"dcfldd, 6 windows, md5 sha1 sha256 sha384 sha512", {{1, {window(1, k2M, 3 * k2M / 2), mismatch(1)}}},

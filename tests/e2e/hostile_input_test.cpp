@@ -270,11 +270,21 @@ TEST_F(HostileHashLog, MegabyteLineIsOneLine) {
     EXPECT_EQ(read_text(dir + "/recover.bat"), text_stream("sectgrab -i  XX  -o recover.001  -b 0  -e 1\n"));
 }
 
-TEST_F(HostileHashLog, EmptyLogVerifiesNothing) {
-    for (Segment& s : segments) s.mark = Mark::kNotInLog;
-    expect_run(run_with_log(""), "NOT VERIFIED: 0 of 4 segments match the hash log, 4 NOT IN HASHLOG\n");
-    struct stat info {};
-    EXPECT_NE(stat((dir + "/recover.bat").c_str(), &info), 0);
+// A log of no lines, or of lines of no kind of log, is refused by name: no
+// segment is marked, nothing goes to the batch, and the run cannot pass.
+TEST_F(HostileHashLog, TextOfNoKindIsNoHashLog) {
+    for (const char* text : {"", "Case 2024-117\r\nimage hashed on Tuesday\r\n"}) {
+        SCOPED_TRACE(text);
+        RunResult run = run_with_log(text);
+        std::string refused = "NOT VERIFIED: " + shown_path(dir + "/hashes.log") + " is not a hash log this program reads\n";
+        std::string report = expected_report(segments, dir, "case", {});
+        report.insert(report.find("FINAL MD5"), "\n" + refused);
+        EXPECT_EQ(run.out, text_stream(report));
+        EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments) + refused));
+        EXPECT_EQ(run.status, 2);
+        struct stat info {};
+        EXPECT_NE(stat((dir + "/recover.bat").c_str(), &info), 0);
+    }
 }
 
 // ---- counts far outside their ranges ---------------------------------------------------------

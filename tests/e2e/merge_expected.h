@@ -2,6 +2,7 @@
 // on standard error and the report, with the clock readings masked.
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -127,6 +128,25 @@ inline std::vector<std::string> merge_args(const std::string& pattern, const Sel
     for (const std::string& a : selection_args(selection)) args.push_back(a);
     args.insert(args.end(), more.begin(), more.end());
     return args;
+}
+
+// Every file under `dir` by its path there: the MD5 of a regular file (one
+// python3 run for all of them), the kind of anything else, which is not
+// read (a named pipe would never end).
+inline std::map<std::string, std::string> folder_digests(const std::string& dir) {
+    std::map<std::string, std::string> kinds;
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        std::string path = entry.path().string();
+        if (entry.is_regular_file()) {
+            files.push_back(path);
+        } else {
+            kinds[path] = entry.is_directory() ? "directory" : "not a regular file";
+        }
+    }
+    std::vector<std::string> md5s = reference_md5s_of_files(files);
+    for (std::size_t i = 0; i < files.size(); ++i) kinds[files[i]] = md5s[i];
+    return kinds;
 }
 
 }  // namespace merge_expected

@@ -140,6 +140,11 @@ const FixtureCase kWindowLogs[] = {
     {"dcfldd_md5_w1500000.log", kDcfldd, "clean", 1500000, Unit::kBytes, kMd5, kMd5, 0},
     {"dcfldd_md5_w1M_odd.log", kDcfldd, "odd", kMiB, Unit::kBytes, kMd5, kMd5, 0},
     {"dcfldd_md5_sha1_totals.log", kDcfldd, "clean", 0, Unit::kBytes, 0, kMd5 | kSha1, 0},
+    // Kept from standard error, progress text and all; and totals in words
+    // of the user's own (totalhashformat=).
+    {"dcfldd_stderr_md5_w1M.log", kDcfldd, "clean", kMiB, Unit::kBytes, kMd5, kMd5, 0},
+    {"dcfldd_stderr_md5_sha1_w1M.log", kDcfldd, "clean", kMiB, Unit::kBytes, kMd5 | kSha1, kMd5 | kSha1, 0},
+    {"dcfldd_md5_sha1_w2M_totalwords.log", kDcfldd, "clean", 2 * kMiB, Unit::kBytes, kMd5 | kSha1, kMd5 | kSha1, 0},
     {"dcfldd_pipe_md5_w2M.log", kPipe, "clean", 2 * kMiB, Unit::kBytes, kMd5, kMd5, 0},
     {"dcfldd_pipe_md5_w2M_crlf.log", kPipe, "clean", 2 * kMiB, Unit::kBytes, kMd5, kMd5, 0},
     {"dcfldd_pipe_sha1_md5_w1M.log", kPipe, "clean", kMiB, Unit::kBytes, kMd5 | kSha1, kMd5 | kSha1, 0},
@@ -306,8 +311,8 @@ TEST(CutLogs, Dc3ddLogCutInsideAPiece) {
     expect_totals(log, "clean", kMd5);
 }
 
-// dcfldd's totalhashformat= of the user's own: the windows as ever, and a
-// total line that is none of the known ones.
+// dcfldd's totalhashformat= of the user's own ("md5 total | hash"): the
+// windows as ever, and the total read from its words.
 TEST(CutLogs, PipeLogWithTotalFormatOfItsOwn) {
     ReadLog log = read_log(fixture("dcfldd_pipe_md5_w2M_totalformat.log"));
     EXPECT_EQ(log.kind, LogKind::kPipe);
@@ -317,8 +322,8 @@ TEST(CutLogs, PipeLogWithTotalFormatOfItsOwn) {
     for (std::size_t k = 0; k < ranges.size(); ++k) {
         EXPECT_EQ(upper(log.windows[k].hash(HashAlgorithm::kMd5)), expected[k]);
     }
-    EXPECT_EQ(log.unknown_lines, 1u);
-    expect_totals(log, "clean", 0);
+    EXPECT_EQ(log.unknown_lines, 0u);
+    expect_totals(log, "clean", kMd5);
 }
 
 // ---- totals and names: FTK Imager, Guymager, checksum lists -------------------------
@@ -365,6 +370,18 @@ TEST(NamedLogs, GuymagerInfoSkipsWhatWasNotComputed) {
         EXPECT_TRUE(log.files.empty());
         expect_totals(log, "clean", algorithms);
         EXPECT_FALSE(log.length.known);
+    }
+}
+
+TEST(NamedLogs, LibewfLogsAndInfoGiveTheTotals) {
+    for (const char* file : {"ewfacquire_md5_sha1.log", "ewfverify_md5_sha1.log", "ewfexport_md5_sha1.log",
+                             "ewfexport_exp.raw.info"}) {
+        SCOPED_TRACE(file);
+        ReadLog log = read_log(fixture(file));
+        EXPECT_EQ(log.kind, LogKind::kLibewf);
+        EXPECT_TRUE(log.windows.empty());
+        EXPECT_EQ(log.unknown_lines, 0u);
+        expect_totals(log, "clean", kMd5 | kSha1);
     }
 }
 

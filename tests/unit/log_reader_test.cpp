@@ -23,6 +23,13 @@ const std::string kMd5A = "d41d8cd98f00b204e9800998ecf8427e";
 const std::string kMd5B = "0123456789abcdef0123456789abcdef";
 const std::string kSha1A = "da39a3ee5e6b4b0d3255bfef95601890afd80709";
 
+// ASCII text as UTF-16 LE, after `mark`.
+std::string utf16le(const std::string& mark, const std::string& ascii) {
+    std::string out = mark;
+    for (char c : ascii) out += std::string{c, '\0'};
+    return out;
+}
+
 // ---- lines ---------------------------------------------------------------------------
 
 struct SplitCase {
@@ -36,7 +43,19 @@ struct SplitCase {
 const SplitCase kSplitCases[] = {
     {"LfAndCrLf", "a\nb\r\nc\n", 64, {"a", "b", "c"}, 0},
     {"LastLineWithoutLf", "a\nlast", 64, {"a", "last"}, 0},
-    {"LoneCrStays", "a\rb\nlast\r", 64, {"a\rb", "last\r"}, 0},
+    // A lone CR ends a line as well (progress text on the console, kept
+    // from standard error); CR LF stays one line end across any read.
+    {"LoneCrEndsALine", "a\rb\nlast\r", 64, {"a", "b", "last"}, 0},
+    {"ProgressBeforeALine", "\r256 blocks (8Mb) written.0 - 1: ff\r\n\r\r\n", 64,
+     {"", "256 blocks (8Mb) written.0 - 1: ff", "", ""}, 0},
+    // The encodings Windows tools write: the mark dropped, UTF-16 as UTF-8.
+    {"Utf8MarkDropped", "\xEF\xBB\xBF" "a\r\nb\n", 64, {"a", "b"}, 0},
+    {"Utf16LeWithMark", "\xFF\xFE" "a\0\r\0\n\0\x14\x04\n\0"s, 64, {"a", "\xD0\x94"}, 0},
+    {"Utf16BeWithMark", "\xFE\xFF" "\0a\0\n\0b"s, 64, {"a", "b"}, 0},
+    {"Utf16LeWithoutMark", "a\0b\0\n\0c\0"s, 64, {"ab", "c"}, 0},
+    {"Utf16BeWithoutMark", "\0a\0b\0\r\0\n\0c"s, 64, {"ab", "c"}, 0},
+    {"Utf16SurrogatePair", "\xFF\xFE" "\x3D\xD8\xF7\xDC\n\0"s, 64, {"\xF0\x9F\x93\xB7"}, 0},
+    {"Utf16HalfAPairAndOddByte", "\xFF\xFE" "\x3D\xD8x\0\n\0y"s, 64, {"\xEF\xBF\xBDx", "\xEF\xBF\xBD"}, 0},
     {"BlankLinesCount", "\n\r\n\n", 64, {"", "", ""}, 0},
     {"NoBytes", "", 64, {}, 0},
     {"NulBytesStay", "x\0y\n\0\n"s, 64, {"x\0y"s, "\0"s}, 0},
@@ -60,6 +79,43 @@ TEST(LineSplitting, GivesEachLineOnceWhateverTheReads) {
             EXPECT_FALSE(log.lines().next_line(line));  // and stays at its end
         }
     }
+}
+
+// The numbered pipe log's line k is the k-th run of bytes before an LF, as
+// a text-mode read takes it: there a lone CR stays in its line.
+TEST(LineSplitting, LoneCrStaysWhereOnlyLfEndsALine) {
+    std::string bytes = "a\rb\nlast\r";
+    std::size_t at = 0;
+    ByteLineSource source(
+        [&](char* buffer, std::size_t size) {
+            std::size_t n = std::min(size, bytes.size() - at);
+            std::memcpy(buffer, bytes.data() + at, n);
+            at += n;
+            return n;
+        },
+        64, LineEnds::kLf);
+    std::vector<std::string> lines;
+    std::string_view line;
+    while (source.next_line(line)) lines.emplace_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"a\rb", "last\r"}));
+}
+
+// Lines with a code unit that is no character are counted and the first
+// one named, for the run to say; the others are read as ever.
+TEST(LineSplitting, UndecodableLinesAreCounted) {
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("ok\nbad\n")) utf16 += std::string{c, '\0'};
+    utf16 += "\x00\xDC\n\0"s;  // a low surrogate alone: line 3
+    for (char c : std::string("fine\n")) utf16 += std::string{c, '\0'};
+    utf16 += "\x00\xD8"s;  // a high one at the very end: line 5
+    MemoryLog log(utf16, 5);
+    std::vector<std::string> lines;
+    std::string_view line;
+    while (log.lines().next_line(line)) lines.emplace_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"ok", "bad", "\xEF\xBF\xBD", "fine", "\xEF\xBF\xBD"}));
+    EXPECT_EQ(log.lines().encoding(), TextEncoding::kUtf16Le);
+    EXPECT_EQ(log.lines().undecodable_lines(), 2u);
+    EXPECT_EQ(log.lines().first_undecodable_line(), 3u);
 }
 
 // ---- recognising the writer ----------------------------------------------------------
@@ -87,13 +143,8 @@ const KindCase kKindCases[] = {
     {"LabelInHashField", "1 0 | 0 | MD5: " + kMd5A + "\n", LogKind::kNumberedPipe},
     {"SignedBegin", "5\t -42 | 7 |\n", LogKind::kNumberedPipe},
     {"BarRightAfterLineNumber", "2|" + kMd5A + "\n", LogKind::kNumberedPipe},
-    // Nothing known: read as the numbered pipe log, as ever.
-    {"Empty", "", LogKind::kNumberedPipe},
-    {"PlainText", "hello\nworld\n", LogKind::kNumberedPipe},
-    {"BinaryJunk", "\x7f" "ELF\x02\x01\x01\0\0\0\n\xff\xfe\x00\x01"s, LogKind::kNumberedPipe},
+    // Nothing known but a "|": read as the numbered pipe log, as ever.
     {"PipeWithBadHashLength", "0 | 4096 | " + kMd5A + "0\n", LogKind::kNumberedPipe},
-    // A writer shown past the lines looked at is not seen.
-    {"WriterPastLookAhead", kManyUnknownLines + "0 - 4096: " + kMd5A + "\n", LogKind::kNumberedPipe},
     // One line of each writer, after lines that show none.
     {"Pipe", "Hashes\n0 | 4096 | " + kMd5A + "\n", LogKind::kPipe},
     {"PipeCrLf", "0 | 4096 | " + kMd5A + "\r\n", LogKind::kPipe},
@@ -110,6 +161,21 @@ const KindCase kKindCases[] = {
     {"GnuBinary", kSha1A + " *image.001\n", LogKind::kChecksumList},
     {"BsdTag", "SHA1 (image.001) = " + kSha1A + "\n", LogKind::kChecksumList},
     {"OpenSslStyle", "MD5(image.001)= " + kMd5A + "\n", LogKind::kChecksumList},
+    {"Sfv", "; made by rhash\nimage.001 1A2B3C4D\n", LogKind::kChecksumList},
+    {"BsdCrc32", "CRC32 (image.001) = 1a2b3c4d\n", LogKind::kChecksumList},
+    {"DcflddProgressBeforeWindow", "\r256 blocks (8Mb) written.0 - 4096: " + kMd5A + "\n", LogKind::kDcfldd},
+    {"LibewfLog", "MD5 hash calculated over data:\t\t" + kMd5A + "\n", LogKind::kLibewf},
+    {"LibewfNotComputed", "SHA1 hash stored in file:\t\tN/A\n", LogKind::kLibewf},
+    {"LibewfInfo", "<information_values>\n</information_values>\n\n<integrity_hash_values>\n", LogKind::kLibewf},
+    {"Certutil", "MD5 hash of image.001:\r\n" + kMd5A + "\r\n", LogKind::kCertutil},
+    {"CertutilOld", "SHA1 hash of file image.001:\r\n", LogKind::kCertutil},
+    {"GetFileHashTable", "\r\nAlgorithm       Hash     Path\r\n", LogKind::kGetFileHash},
+    {"GetFileHashList", "\r\nAlgorithm : SHA256\r\n", LogKind::kGetFileHash},
+    {"GetFileHashCsv", "\"Algorithm\",\"Hash\",\"Path\"\r\n", LogKind::kGetFileHash},
+    {"TotalInWords", "md5 total: " + kMd5A + "\n", LogKind::kTotalLine},
+    {"TotalNoteByHand", "SHA-1 of the image = " + kSha1A + "\n", LogKind::kTotalLine},
+    {"PipeLineInUtf16", utf16le("\xFF\xFE", "0 | 4096 | " + kMd5A + "\r\n"), LogKind::kPipe},
+    {"ChecksumListInUtf16", utf16le("", kMd5A + "  image.001\r\n"), LogKind::kChecksumList},
 };
 
 TEST(Recognition, KindFromTheLogsLines) {
@@ -117,6 +183,25 @@ TEST(Recognition, KindFromTheLogsLines) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(read_log(c.log).kind, c.kind);
     }
+}
+
+// No line that any kind of log holds, no line number and no "|" in the
+// lines looked at: no log at all, which the run refuses by name.
+TEST(Recognition, TextOfNoKindIsNoLog) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"Empty", ""},
+        {"PlainText", "hello\nworld\n"},
+        {"BinaryJunk", "\x7f" "ELF\x02\x01\x01\0\0\0\n\xff\xfe\x00\x01"s},
+        {"WriterPastLookAhead", kManyUnknownLines + "0 - 4096: " + kMd5A + "\n"},
+        {"TwoAlgorithmsOneDigest", "md5 or sha1: " + kMd5A + "\n"},
+        {"TotalWithARange", "md5 of 0 - 4096: " + kMd5A + "\n"},
+        {"Blake2Digest", std::string(128, 'a') + "\n"},
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(read_log(text).recognised);
+    }
+    EXPECT_TRUE(read_log(kNumberedLine).recognised);
 }
 
 TEST(Recognition, SampleImageLogOfTheDemoIsNumbered) {
@@ -400,6 +485,75 @@ TEST(ChecksumList, NamesAsWrittenWithEscapesUndone) {
     EXPECT_EQ(read.files[4].name, "dir/image.002");
     EXPECT_EQ(read.files[4].algorithm, HashAlgorithm::kSha1);
     EXPECT_EQ(read.unknown_lines, 1u);  // the SHA-256 label on an MD5-long hash
+}
+
+// Windows' own hash records, and rhash's CRC-32 lists: each file with the
+// digest and algorithm its record gives.
+TEST(FileLists, EveryLayoutNamesItsFiles) {
+    const std::string upper_md5 = "D41D8CD98F00B204E9800998ECF8427E";
+    std::string spaced;  // older certutil: the bytes parted by blanks
+    for (std::size_t i = 0; i < kSha1A.size(); i += 2) spaced += (i ? " " : "") + kSha1A.substr(i, 2);
+    struct Case {
+        const char* name;
+        std::string text;
+        LogKind kind;
+        std::vector<ListedFile> files;
+    };
+    const Case cases[] = {
+        {"Certutil",
+         "MD5 hash of C:\\case\\image.001:\r\n" + kMd5A + "\r\nCertUtil: -hashfile command completed successfully.\r\n"
+         "MD5 hash of image 2.001:\r\n" + kMd5B + "\r\nCertUtil: -hashfile command completed successfully.\r\n",
+         LogKind::kCertutil,
+         {{"C:\\case\\image.001", HashAlgorithm::kMd5, kMd5A}, {"image 2.001", HashAlgorithm::kMd5, kMd5B}}},
+        {"CertutilOldWindows", "SHA1 hash of file image.001:\r\n" + spaced + "\r\n", LogKind::kCertutil,
+         {{"image.001", HashAlgorithm::kSha1, kSha1A}}},
+        {"GetFileHashTable",
+         "\r\nAlgorithm       Hash                              Path\r\n"
+         "---------       ----                              ----\r\n"
+         "MD5             " + upper_md5 + "  C:\\case one\\image.001\r\n\r\n",
+         LogKind::kGetFileHash, {{"C:\\case one\\image.001", HashAlgorithm::kMd5, upper_md5}}},
+        {"GetFileHashList",
+         "\r\nAlgorithm : MD5\r\nHash      : " + upper_md5 + "\r\nPath      : C:\\case\\image.001\r\n\r\n"
+         "Algorithm : SHA1\r\nHash      : " + kSha1A + "\r\nPath      : C:\\case\\image.002\r\n",
+         LogKind::kGetFileHash,
+         {{"C:\\case\\image.001", HashAlgorithm::kMd5, upper_md5}, {"C:\\case\\image.002", HashAlgorithm::kSha1, kSha1A}}},
+        {"GetFileHashCsv",
+         "#TYPE Microsoft.PowerShell.Commands.FileHashInfo\r\n\"Algorithm\",\"Hash\",\"Path\"\r\n"
+         "\"MD5\",\"" + upper_md5 + "\",\"C:\\case\\a \"\"quoted\"\", name.001\"\r\n",
+         LogKind::kGetFileHash, {{"C:\\case\\a \"quoted\", name.001", HashAlgorithm::kMd5, upper_md5}}},
+        {"GetFileHashCsvOtherOrder", "\"Path\",\"Algorithm\",\"Hash\"\n\"image.001\",\"MD5\",\"" + kMd5A + "\"\n",
+         LogKind::kGetFileHash, {{"image.001", HashAlgorithm::kMd5, kMd5A}}},
+        {"Sfv", "; Generated by RHash\n;      1048576  08:48.59 2026-12-13 image.001\nimage.001 D661265C\n",
+         LogKind::kChecksumList, {{"image.001", HashAlgorithm::kCrc32, "D661265C"}}},
+        {"BsdCrc32", "CRC32 (image.001) = d661265c\n", LogKind::kChecksumList,
+         {{"image.001", HashAlgorithm::kCrc32, "d661265c"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& text : {c.text, utf16le("\xFF\xFE", c.text)}) {
+            ReadLog read = read_log(text, 7);
+            EXPECT_EQ(read.kind, c.kind);
+            EXPECT_EQ(read.unknown_lines, 0u);
+            ASSERT_EQ(read.files.size(), c.files.size());
+            for (std::size_t k = 0; k < c.files.size(); ++k) {
+                EXPECT_EQ(read.files[k].name, c.files[k].name);
+                EXPECT_EQ(read.files[k].algorithm, c.files[k].algorithm);
+                EXPECT_EQ(read.files[k].hash, c.files[k].hash);
+            }
+        }
+    }
+}
+
+// libewf's logs give the image's digests; one stored in the file that
+// differs from the one calculated over the data vouches for nothing.
+TEST(Totals, LibewfStoredAndCalculated) {
+    ReadLog read = read_log("MD5 hash stored in file:\t\t" + kMd5A + "\nMD5 hash calculated over data:\t\t" + kMd5B +
+                            "\nSHA1 hash stored in file:\t\tN/A\nSHA1 hash calculated over data:\t\t" + kSha1A + "\n");
+    EXPECT_EQ(read.kind, LogKind::kLibewf);
+    EXPECT_TRUE(total_of(read, HashAlgorithm::kMd5).conflicting);
+    EXPECT_EQ(total_of(read, HashAlgorithm::kSha1).hash, kSha1A);
+    EXPECT_FALSE(total_of(read, HashAlgorithm::kSha1).conflicting);
+    EXPECT_EQ(read.unknown_lines, 0u);
 }
 
 // ---- four million windows --------------------------------------------------------------

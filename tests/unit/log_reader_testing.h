@@ -36,6 +36,7 @@ private:
 
 struct ReadLog {
     LogKind kind = LogKind::kNumberedPipe;
+    bool recognised = true;  // on the first reading
     std::vector<Window> windows;
     std::vector<ListedFile> files;
     std::vector<std::string> lines;  // numbered pipe logs only
@@ -52,6 +53,7 @@ struct ReadLog {
 inline ReadLog read_all(HashLogReader& reader) {
     ReadLog out;
     out.kind = reader.kind();
+    out.recognised = reader.recognised();
     Window window;
     while (reader.next_window(window)) out.windows.push_back(window);
     ListedFile file;
@@ -78,7 +80,9 @@ inline ReadLog read_log(const std::string& bytes, std::size_t read_size = 4096,
     ReadLog first_items = read_all(first_reader);
     MemoryLog second(bytes, read_size, longest);
     HashLogReader reader(second.lines(), first_items.kind, first_items.layout);
-    return read_all(reader);
+    ReadLog items = read_all(reader);
+    items.recognised = first_items.recognised;
+    return items;
 }
 
 inline const Total& total_of(const ReadLog& log, HashAlgorithm algorithm) {
