@@ -19,6 +19,8 @@ bool looks_guymager(std::string_view line);
 std::unique_ptr<LogFormat> make_guymager_format();
 bool looks_checksum_list(std::string_view line);
 std::unique_ptr<LogFormat> make_checksum_list_format();
+bool looks_hashdeep(std::string_view line);
+std::unique_ptr<LogFormat> make_hashdeep_format();
 
 namespace {
 
@@ -37,6 +39,7 @@ constexpr std::array kRows = {
                "window"},
     LogKindRow{LogKind::kChecksumList, "checksum list", looks_checksum_list, make_checksum_list_format,
                kByFileName, true, "window"},
+    LogKindRow{LogKind::kHashdeep, "hashdeep", looks_hashdeep, make_hashdeep_format, kByFileName, true, "window"},
 };
 
 constexpr bool rows_in_kind_order() {

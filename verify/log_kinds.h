@@ -20,6 +20,7 @@ enum class LogKind : std::uint8_t {
     kFtkImager,     // the .txt beside the first segment: totals, segment list, sector count
     kGuymager,      // the .info: totals
     kChecksumList,  // md5sum/sha1sum/sha256sum, GNU lines or BSD (--tag) lines
+    kHashdeep,      // "%%%% HASHDEEP-1.0", then "size,md5,sha256,filename" lines
 };
 
 // How merge mode checks the segments against a log.
