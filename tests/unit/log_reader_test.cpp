@@ -110,6 +110,7 @@ const KindCase kKindCases[] = {
     {"GnuBinary", kSha1A + " *image.001\n", LogKind::kChecksumList},
     {"BsdTag", "SHA1 (image.001) = " + kSha1A + "\n", LogKind::kChecksumList},
     {"OpenSslStyle", "MD5(image.001)= " + kMd5A + "\n", LogKind::kChecksumList},
+    {"Hashdeep", "%%%% HASHDEEP-1.0\n%%%% size,md5,filename\n", LogKind::kHashdeep},
 };
 
 TEST(Recognition, KindFromTheLogsLines) {
@@ -400,6 +401,32 @@ TEST(ChecksumList, NamesAsWrittenWithEscapesUndone) {
     EXPECT_EQ(read.files[4].name, "dir/image.002");
     EXPECT_EQ(read.files[4].algorithm, HashAlgorithm::kSha1);
     EXPECT_EQ(read.unknown_lines, 1u);  // the SHA-256 label on an MD5-long hash
+}
+
+// ---- hashdeep lists -------------------------------------------------------------------
+
+// Each file line gives its file once per digest the program computes, in
+// the header's column order; a name keeps its commas; columns of other
+// digests and lines that break the header's layout vouch for nothing.
+TEST(Hashdeep, EveryDigestOfAFileLineByTheHeadersColumns) {
+    const std::string log = "%%%% HASHDEEP-1.0\n"
+                            "%%%% size,sha1,tiger,md5,filename\n"
+                            "## Invoked from: /case\n"
+                            "## $ hashdeep -c sha1,tiger,md5 -r export\n"
+                            "##\n"
+                            "12," + kSha1A + ",0123,"  + kMd5A + ",/case/export/a, b.bin\r\n"
+                            "12," + kMd5A + ",0123," + kMd5B + ",/case/export/short.bin\n"
+                            "7," + kSha1A + ",0123," + kMd5B + ",\n";
+    ReadLog read = read_log(log);
+    EXPECT_EQ(read.kind, LogKind::kHashdeep);
+    ASSERT_EQ(read.files.size(), 2u);
+    EXPECT_EQ(read.files[0].name, "/case/export/a, b.bin");
+    EXPECT_EQ(read.files[0].algorithm, HashAlgorithm::kSha1);
+    EXPECT_EQ(read.files[0].hash, kSha1A);
+    EXPECT_EQ(read.files[1].name, "/case/export/a, b.bin");
+    EXPECT_EQ(read.files[1].algorithm, HashAlgorithm::kMd5);
+    EXPECT_EQ(read.files[1].hash, kMd5A);
+    EXPECT_EQ(read.unknown_lines, 2u);  // an MD5 in the SHA-1 column; no name
 }
 
 // ---- four million windows --------------------------------------------------------------
