@@ -12,6 +12,7 @@
 #include "cli/usage.h"
 #include "jobs/escaped_name.h"
 #include "jobs/exit_status.h"
+#include "jobs/dfxml.h"
 #include "jobs/file_roles.h"
 #include "jobs/jobs.h"
 #include "jobs/report.h"
@@ -80,7 +81,7 @@ bool open_named_files(const CommandLine& line, OpenFiles& files, RunOutput& out)
     for (const RoleFile& file : line.files) {
         if (file.role == FileRole::kReport) {
             if (!open_report(file.path, out)) return false;
-        } else {
+        } else if (file.role == FileRole::kHashLog) {
             open_hash_log(file.path, files, out);
         }
     }
@@ -109,9 +110,28 @@ int end_early(const EarlyEnd& end, RunOutput& out) {
 }
 
 int run_mode(const RunSettings& settings, RunOutput& out, HashLog* log, const StreamSetup& setup) {
-    if (settings.per_file_on) return hash_matching_files(settings, out, setup);
+    if (settings.per_file_on) return hash_matching_files(settings, out, log, setup);
     if (settings.merge_on) return merge_segments(settings, out, log, setup);
     return hash_fill_stream(settings, out, setup);
+}
+
+// The words of the command line as the DFXML document gives them.
+std::string command_line_text(int argc, char** argv) {
+    std::string text;
+    for (const std::string& word : platform::command_line_words(argc, argv)) {
+        text += (text.empty() ? "" : " ") + word;
+    }
+    return text;
+}
+
+// The document is written only once the mode has run to its end; a run
+// that cannot write it fails.
+int finish_dfxml(int status, const DfxmlDocument* document, const RunSettings& settings, RunOutput& out) {
+    if (!document) return status;
+    std::string why;
+    if (write_dfxml(*document, settings.dfxml_path, why)) return status;
+    write_status(out, "\nCan't write the DFXML file " + escaped_name(settings.dfxml_path) + reason_suffix(why) + "\n");
+    return std::max(status, kExitIncomplete);
 }
 
 // A report that did not reach its file is a failure, however well the
@@ -163,10 +183,19 @@ int run_program(int argc, char** argv, const StreamSetup& setup) {
     // says so; before, it ends the program at once, with nothing written.
     platform::catch_interrupts();
     out.interrupt_query = platform::interrupt_requested;
+    std::optional<DfxmlDocument> document;
+    if (!settings.dfxml_path.empty()) {
+        document.emplace(SEGMATCH_VERSION, command_line_text(argc, argv), platform::calendar_seconds());
+        // Fill mode names its stream itself.
+        if (settings.per_file_on || settings.merge_on) document->set_source(escaped_name(settings.pattern_path));
+        out.dfxml = &*document;
+    }
     if (settings.header_on) write_run_header(argc, argv, out);
     int status = run_mode(settings, out, files.log.get(), setup);
     if (files.log_refused()) status = std::max(status, kExitIncomplete);
     if (out.interrupted()) end_interrupted(out, settings.output_path);
+    status = finish_dfxml(status, out.dfxml, settings, out);
+    out.dfxml = nullptr;
     return finish_report(status, out, settings.output_path);
 }
 

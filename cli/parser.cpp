@@ -89,6 +89,9 @@ public:
         if (std::strcmp(word, "--version") == 0) {
             return EarlyEnd{EarlyEnd::Kind::kMessage, "segmatch " SEGMATCH_VERSION "\n", true, kExitSuccess};
         }
+        if (std::strncmp(word, "--dfxml", 7) == 0 && (word[7] == '\0' || word[7] == '=')) {
+            return dfxml_option(argc, argv, next, word);
+        }
         for (const char* letter = word + 1; *letter; ++letter) {
             if (std::optional<std::uint32_t> bit = digest_bit(*letter)) {
                 line.settings.sha2_select |= *bit;
@@ -113,6 +116,22 @@ public:
     }
 
 private:
+    // --dfxml FILE or --dfxml=FILE: the DFXML document the run writes.
+    std::optional<EarlyEnd> dfxml_option(int argc, char** argv, int& next, const char* word) {
+        const char* value = word[7] == '=' ? word + 8 : nullptr;
+        if (!value) {
+            if (next >= argc) return refusal("\nthe --dfxml option requires a value\n");
+            value = argv[next++];
+            if (value[0] == '-') return refusal(std::string("\nthe --dfxml option requires a file name, not ") + value + "\n");
+        }
+        if (value[0] == '\0') return refusal("\nthe --dfxml option requires a value\n");
+        std::optional<std::string> path = platform::full_path(value);
+        if (!path) return refuse_unresolvable(value);
+        line.settings.dfxml_path = *path;
+        line.files.push_back(RoleFile{FileRole::kDfxml, *path});
+        return std::nullopt;
+    }
+
     static std::optional<std::uint32_t> digest_bit(char letter) {
         switch (letter) {
             case '2': return sha2_bit(HashAlgorithm::kSha256);

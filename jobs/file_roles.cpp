@@ -19,6 +19,7 @@ constexpr RoleText kRoles[] = {
     {"the hash log", false},
     {"a segment of the image", false},
     {"one of the files to hash", false},
+    {"the DFXML file", true},
 };
 
 const RoleText& role_text(FileRole role) { return kRoles[static_cast<std::size_t>(role)]; }

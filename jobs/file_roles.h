@@ -14,7 +14,7 @@
 
 #include "jobs/run_settings.h"
 
-enum class FileRole { kReport, kBatch, kHashLog, kSegment, kMatch };
+enum class FileRole { kReport, kBatch, kHashLog, kSegment, kMatch, kDfxml };
 
 // A file the command line names, in the role its option gives it.
 struct RoleFile {

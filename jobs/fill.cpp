@@ -5,6 +5,7 @@
 #include "jobs/exit_status.h"
 #include "stream/feeder.h"
 #include "jobs/jobs.h"
+#include "jobs/dfxml.h"
 #include "jobs/report.h"
 #include "platform/platform.h"
 
@@ -49,5 +50,11 @@ int hash_fill_stream(const RunSettings& settings, RunOutput& out, const StreamSe
     std::int64_t end = platform::calendar_seconds();
     std::fprintf(out.status, "\n            %lld seconds \r", static_cast<long long>(end - start));
     write_report(out, digest_block(digests, fill_labels()));
+    if (out.dfxml) {
+        // The stream has no file: its name says what it is.
+        std::string name = std::to_string(total) + " bytes of value " + std::to_string(settings.fill_value & 0xFF);
+        out.dfxml->set_source(name);
+        out.dfxml->add_file(name, static_cast<std::uint64_t>(total), digests);
+    }
     return kExitSuccess;
 }

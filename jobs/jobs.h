@@ -10,8 +10,10 @@
 class HashLog;
 
 // Per-file mode: every entry matching settings.pattern_path, each reported
-// on its own.
-int hash_matching_files(const RunSettings& settings, RunOutput& out, const StreamSetup& setup);
+// on its own; with `log` (the list that -v named, opened; null when it could
+// not be) each checked against the list's lines that name it. A log that is
+// no list of files is refused before anything is hashed.
+int hash_matching_files(const RunSettings& settings, RunOutput& out, HashLog* log, const StreamSetup& setup);
 
 // Fill mode: a stream of one byte value, fill_sectors x 512 or fill_bytes long.
 int hash_fill_stream(const RunSettings& settings, RunOutput& out, const StreamSetup& setup);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "digest/text.h"
+#include "jobs/dfxml.h"
 #include "jobs/escaped_name.h"
 #include "jobs/exit_status.h"
 #include "jobs/jobs.h"
@@ -37,6 +38,7 @@ struct MergeProgress {
     bool partial_read = false;
     bool changed_while_read = false;
     bool batch_failed = false;
+    std::vector<DfxmlByteRun> segment_runs;  // for the DFXML document: where each segment read lies
 };
 
 // One matching file, hashed under the name the listing gave it.
@@ -293,8 +295,13 @@ bool merge_segment(const std::vector<SegmentFile>& files, std::size_t index, Seg
     }
     std::int64_t start = platform::calendar_seconds();
     write_segment_start(out, start);
-    check.start_segment(index, feeder.stream_bytes(), entry.size);
+    std::uint64_t offset = feeder.stream_bytes();
+    check.start_segment(index, offset, entry.size);
     if (!hash_segment(input, entry, feeder, segment, progress, out, check.cuts())) return false;
+    if (out.dfxml) {
+        progress.segment_runs.push_back(
+            DfxmlByteRun{offset, feeder.stream_bytes() - offset, false, HashAlgorithm::kMd5, segment.digest.data()});
+    }
     bool last = index + 1 == files.size();
     segment.verdict = check.end_segment(feeder, segment.digest, last);
     progress.batch_failed = progress.batch_failed || segment.verdict.batch_failed;
@@ -353,6 +360,10 @@ int merge_segments(const RunSettings& settings, RunOutput& out, HashLog* log, co
     if (check->verdict_in_report()) report += "\n" + verdict;
     write_report(out, report);
     write_status(out, check->status_notes() + verdict);
+    if (out.dfxml) {
+        out.dfxml->add_file(escaped_name(pattern), stream_bytes, digests.computed);
+        for (const DfxmlByteRun& run : progress.segment_runs) out.dfxml->add_byte_run(run);
+    }
     bool incomplete = check->in_doubt() || progress.order_doubt || progress.numbering_doubt ||
                       !progress.unopened_path.empty() || progress.partial_read || progress.changed_while_read ||
                       progress.batch_failed;

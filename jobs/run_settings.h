@@ -10,6 +10,8 @@
 #include "digest/algorithms.h"
 #include "stream/digest_run.h"
 
+class DfxmlDocument;
+
 struct RunSettings {
     // switches
     std::uint32_t sha2_select = 0;  // the sha2_bit() of each SHA-2 digest asked for, any mix
@@ -29,6 +31,7 @@ struct RunSettings {
     std::string verify_failure;      // why the hash log could not be opened, in the system's words
     std::string recovery_name;       // exactly as typed
     std::string output_path;         // full path of the report file; "" for standard output
+    std::string dfxml_path;          // full path of the DFXML document; "" for none
 };
 
 // Where a run writes: results to the report (standard output or the report
@@ -44,6 +47,9 @@ struct RunOutput {
     // Whether the user interrupted the run (Ctrl+C): a mode then stops
     // between two chunks, and its report keeps only whole lines. Unset: never.
     std::function<bool()> interrupt_query {};
+    // Where the mode puts the names, sizes and digests of what it hashed
+    // for the DFXML document; null when --dfxml named none.
+    DfxmlDocument* dfxml = nullptr;
     bool interrupted() const { return interrupt_query && interrupt_query(); }
 };
 

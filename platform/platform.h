@@ -174,6 +174,13 @@ private:
 std::FILE* open_text_file(const std::string& name, const char* mode, std::string* why = nullptr);
 bool file_exists(const std::string& name);
 
+// Writes `bytes` as they are to a new file beside `path`, then gives it
+// that name in one step (replacing a file there), so that whoever opens
+// `path` finds either what was there before or all of `bytes`. False, with
+// the system's reason in `why` when given, when it could not; the new file
+// is then gone again.
+bool write_file_whole(const std::string& path, std::string_view bytes, std::string* why = nullptr);
+
 // The size of the regular file that `stream` reads; nullopt for a pipe, a
 // device or anything else that may not be read again from its start.
 std::optional<std::uint64_t> regular_file_size(std::FILE* stream);

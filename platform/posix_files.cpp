@@ -371,6 +371,32 @@ std::FILE* open_text_file(const std::string& name, const char* mode, std::string
     return file;
 }
 
+bool write_file_whole(const std::string& path, std::string_view bytes, std::string* why) {
+    std::string partial = path + ".partial-" + std::to_string(::getpid());
+    int fd = AnchoredPath(partial).open(O_WRONLY | O_CREAT | O_EXCL, 0666);
+    bool written = fd >= 0;
+    for (std::size_t at = 0; written && at < bytes.size();) {
+        ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        written = n > 0;
+        if (written) at += static_cast<std::size_t>(n);
+    }
+    int error = errno;
+    if (fd >= 0 && ::close(fd) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (written && std::rename(partial.c_str(), path.c_str()) != 0) {
+        written = false;
+        error = errno;
+    }
+    if (!written) {
+        if (fd >= 0) ::unlink(partial.c_str());
+        if (why) *why = reason_of(error == 0 ? EIO : error);
+    }
+    return written;
+}
+
 bool file_exists(const std::string& name) {
     struct stat info {};
     return AnchoredPath(name).stat(info);

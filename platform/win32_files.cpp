@@ -297,6 +297,36 @@ std::FILE* open_text_file(const std::string& name, const char* mode, std::string
     return file;
 }
 
+bool write_file_whole(const std::string& path, std::string_view bytes, std::string* why) {
+    std::string partial = path + ".partial-" + std::to_string(GetCurrentProcessId());
+    std::wstring partial_name = text_file_path(partial);
+    HANDLE handle = CreateFileW(partial_name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                nullptr);
+    bool written = handle != INVALID_HANDLE_VALUE;
+    DWORD error = written ? ERROR_SUCCESS : GetLastError();
+    for (std::size_t at = 0; written && at < bytes.size();) {
+        DWORD piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - at, 1u << 24));
+        DWORD done = 0;
+        written = WriteFile(handle, bytes.data() + at, piece, &done, nullptr) && done > 0;
+        if (!written) error = GetLastError();
+        at += done;
+    }
+    if (handle != INVALID_HANDLE_VALUE && !CloseHandle(handle) && written) {
+        written = false;
+        error = GetLastError();
+    }
+    if (written &&
+        !MoveFileExW(partial_name.c_str(), text_file_path(path).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        written = false;
+        error = GetLastError();
+    }
+    if (!written) {
+        if (handle != INVALID_HANDLE_VALUE) DeleteFileW(partial_name.c_str());
+        if (why) *why = win32::reason_text(error == ERROR_SUCCESS ? ERROR_WRITE_FAULT : error);
+    }
+    return written;
+}
+
 bool file_exists(const std::string& name) {
     return GetFileAttributesW(text_file_path(name).c_str()) != INVALID_FILE_ATTRIBUTES;
 }

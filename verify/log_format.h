@@ -41,6 +41,9 @@ class LogFormat {
 public:
     virtual ~LogFormat() = default;
     virtual LineFacts read(std::string_view line) = 0;
+    // More facts of the line read last, one at a time (a line that gives a
+    // file's digests of several algorithms); false when it gave no more.
+    virtual bool read_more(LineFacts&) { return false; }
     // On a second reading, before its first line: what the first learnt.
     virtual void know(const LogLayout&) {}
     // Adds what the lines read so far tell of the whole log's layout.

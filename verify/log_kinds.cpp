@@ -27,6 +27,8 @@ bool looks_get_file_hash(std::string_view line);
 std::unique_ptr<LogFormat> make_get_file_hash_format();
 bool looks_total_line(std::string_view line);
 std::unique_ptr<LogFormat> make_total_line_format();
+bool looks_hashdeep(std::string_view line);
+std::unique_ptr<LogFormat> make_hashdeep_format();
 
 namespace {
 
@@ -49,6 +51,7 @@ constexpr std::array kRows = {
     LogKindRow{LogKind::kCertutil, "certutil", looks_certutil, make_certutil_format, kByFileName, true, "window"},
     LogKindRow{LogKind::kGetFileHash, "Get-FileHash", looks_get_file_hash, make_get_file_hash_format, kByFileName,
                true, "window"},
+    LogKindRow{LogKind::kHashdeep, "hashdeep", looks_hashdeep, make_hashdeep_format, kByFileName, true, "window"},
     // Last: a line any other kind takes is that kind's.
     LogKindRow{LogKind::kTotalLine, "total lines", looks_total_line, make_total_line_format, kTotalsOnly, false,
                "window"},

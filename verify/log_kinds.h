@@ -23,6 +23,7 @@ enum class LogKind : std::uint8_t {
     kChecksumList,  // md5sum/sha1sum/sha256sum, GNU lines or BSD (--tag) lines, SFV lines
     kCertutil,      // certutil -hashfile: "MD5 hash of F:", the digest on the next line
     kGetFileHash,   // PowerShell's Get-FileHash: table, list or CSV
+    kHashdeep,      // "%%%% HASHDEEP-1.0", then "size,md5,sha256,filename" lines
     kTotalLine,     // totals alone, each in words of the writer's own ("md5 total: hash")
 };
 

@@ -92,6 +92,10 @@ bool HashLogReader::pull_line(std::string_view& line) {
 // The next line's facts; totals and lengths are taken in on the way.
 bool HashLogReader::pull_facts(LineFacts& facts) {
     std::string_view line;
+    if (format_ && format_->read_more(facts)) {
+        if (!facts.hash.empty()) algorithms_seen_ |= 1u << index_of(facts.algorithm);
+        return true;
+    }
     if (!pull_line(line)) return false;
     if (line.size() > kLongestRecordLine) {
         facts = LineFacts{};

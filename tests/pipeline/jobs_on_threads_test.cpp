@@ -90,7 +90,7 @@ protected:
 
     // The modes on the test's settings, as run_job calls them.
     auto per_file() {
-        return [this](RunOutput& out) { return hash_matching_files(settings, out, setup); };
+        return [this](RunOutput& out) { return hash_matching_files(settings, out, nullptr, setup); };
     }
     auto merge() {
         return [this](RunOutput& out) { return merge_segments(settings, out, hash_log.get(), setup); };

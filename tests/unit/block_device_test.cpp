@@ -86,7 +86,7 @@ TEST_F(BlockDevice, PerFileMarksTheEarlyEndAsAReadError) {
                         return false;
                     }};
     settings.pattern_path = loop->path();
-    EXPECT_EQ(hash_matching_files(settings, out, setup), kExitIncomplete);
+    EXPECT_EQ(hash_matching_files(settings, out, nullptr, setup), kExitIncomplete);
     ReferenceDigests d = reference_digests_of({data.begin(), data.begin() + 65536});
     EXPECT_EQ(report_text(), "\n File: " + loop->path() +
                                  "\n Read error at byte 65536 (the device ended before its length): the digests "

@@ -47,7 +47,7 @@ TEST_F(Interruption, PerFileKeepsTheFilesDoneAndStopsAtTheOneInHand) {
     };
     interrupt_at(dir + "/b.bin", 65536);
     settings.pattern_path = dir + "/*.bin";
-    hash_matching_files(settings, out, setup);
+    hash_matching_files(settings, out, nullptr, setup);
 
     ASSERT_FALSE(opened.empty());
     EXPECT_EQ(opened.back(), dir + "/b.bin") << "nothing is opened after the interrupt";

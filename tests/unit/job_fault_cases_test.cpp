@@ -117,7 +117,7 @@ TEST_F(VanishingInputs, PerFileReportsEveryMatchDeletedAfterTheListing) {
                     },
                     nullptr};
     settings.pattern_path = dir + "/*.bin";
-    EXPECT_EQ(hash_matching_files(settings, out, setup), kExitIncomplete);
+    EXPECT_EQ(hash_matching_files(settings, out, nullptr, setup), kExitIncomplete);
 
     ASSERT_EQ(opened.size(), 3u);
     ReferenceDigests first = reference_digests_of(files[opened[0]]);

@@ -28,7 +28,7 @@ TEST_F(JobFaults, PerFileGoesOnPastAMatchThatCannotBeOpened) {
     auto c = add_file("c.bin", 3000, 3);
     setup.faults = {[&](const std::string& path) { return path == dir + "/b.bin"; }, nullptr};
     settings.pattern_path = dir + "/*.bin";
-    EXPECT_EQ(hash_matching_files(settings, out, setup), kExitIncomplete);
+    EXPECT_EQ(hash_matching_files(settings, out, nullptr, setup), kExitIncomplete);
 
     std::string unopened = "\n File: " + dir + "/b.bin\n Can't open this file: not hashed (input/output error)\n";
     std::string text = report_text();
@@ -47,7 +47,7 @@ TEST_F(JobFaults, PerFileMarksDigestsOfAPartialRead) {
         auto data = add_file("big.bin", 150000, 4);
         setup.faults = {nullptr, [&](const std::string&, std::uint64_t at) { return at == offset; }};
         settings.pattern_path = dir + "/big.bin";
-        EXPECT_EQ(hash_matching_files(settings, out, setup), kExitIncomplete);
+        EXPECT_EQ(hash_matching_files(settings, out, nullptr, setup), kExitIncomplete);
         std::vector<std::uint8_t> read(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(offset));
         ReferenceDigests d = reference_digests_of(read);
         std::string at = std::to_string(offset);
@@ -82,7 +82,7 @@ TEST_F(JobFaults, PerFileMarksAFileThatChangedWhileRead) {
                             return false;
                         }};
         settings.pattern_path = path;
-        EXPECT_EQ(hash_matching_files(settings, out, setup), kExitIncomplete);
+        EXPECT_EQ(hash_matching_files(settings, out, nullptr, setup), kExitIncomplete);
         std::string sizes = "150000 bytes at open, " + std::to_string(size_then) + " at the end, " +
                             std::to_string(size_then) + " read";
         ReferenceDigests d = reference_digests_of(resized(data, size_then));
@@ -214,7 +214,7 @@ TEST_F(InterruptedRun, PerFileReportHoldsEveryFinishedBlock) {
                                                               {dir + "/c.bin", add_file("c.bin", 3000, 17)}};
     record_opens();
     settings.pattern_path = dir + "/*.bin";
-    EXPECT_EQ(hash_matching_files(settings, out, setup), kExitSuccess);
+    EXPECT_EQ(hash_matching_files(settings, out, nullptr, setup), kExitSuccess);
     ASSERT_EQ(opened.size(), 3u);
     std::string finished;
     for (std::size_t i = 0; i < opened.size(); ++i) {

@@ -176,6 +176,7 @@ const KindCase kKindCases[] = {
     {"TotalNoteByHand", "SHA-1 of the image = " + kSha1A + "\n", LogKind::kTotalLine},
     {"PipeLineInUtf16", utf16le("\xFF\xFE", "0 | 4096 | " + kMd5A + "\r\n"), LogKind::kPipe},
     {"ChecksumListInUtf16", utf16le("", kMd5A + "  image.001\r\n"), LogKind::kChecksumList},
+    {"Hashdeep", "%%%% HASHDEEP-1.0\n%%%% size,md5,filename\n", LogKind::kHashdeep},
 };
 
 TEST(Recognition, KindFromTheLogsLines) {
@@ -554,6 +555,30 @@ TEST(Totals, LibewfStoredAndCalculated) {
     EXPECT_EQ(total_of(read, HashAlgorithm::kSha1).hash, kSha1A);
     EXPECT_FALSE(total_of(read, HashAlgorithm::kSha1).conflicting);
     EXPECT_EQ(read.unknown_lines, 0u);
+// ---- hashdeep lists -------------------------------------------------------------------
+
+// Each file line gives its file once per digest the program computes, in
+// the header's column order; a name keeps its commas; columns of other
+// digests and lines that break the header's layout vouch for nothing.
+TEST(Hashdeep, EveryDigestOfAFileLineByTheHeadersColumns) {
+    const std::string log = "%%%% HASHDEEP-1.0\n"
+                            "%%%% size,sha1,tiger,md5,filename\n"
+                            "## Invoked from: /case\n"
+                            "## $ hashdeep -c sha1,tiger,md5 -r export\n"
+                            "##\n"
+                            "12," + kSha1A + ",0123,"  + kMd5A + ",/case/export/a, b.bin\r\n"
+                            "12," + kMd5A + ",0123," + kMd5B + ",/case/export/short.bin\n"
+                            "7," + kSha1A + ",0123," + kMd5B + ",\n";
+    ReadLog read = read_log(log);
+    EXPECT_EQ(read.kind, LogKind::kHashdeep);
+    ASSERT_EQ(read.files.size(), 2u);
+    EXPECT_EQ(read.files[0].name, "/case/export/a, b.bin");
+    EXPECT_EQ(read.files[0].algorithm, HashAlgorithm::kSha1);
+    EXPECT_EQ(read.files[0].hash, kSha1A);
+    EXPECT_EQ(read.files[1].name, "/case/export/a, b.bin");
+    EXPECT_EQ(read.files[1].algorithm, HashAlgorithm::kMd5);
+    EXPECT_EQ(read.files[1].hash, kMd5A);
+    EXPECT_EQ(read.unknown_lines, 2u);  // an MD5 in the SHA-1 column; no name
 }
 
 // ---- four million windows --------------------------------------------------------------
