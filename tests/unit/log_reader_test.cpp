@@ -555,6 +555,8 @@ TEST(Totals, LibewfStoredAndCalculated) {
     EXPECT_EQ(total_of(read, HashAlgorithm::kSha1).hash, kSha1A);
     EXPECT_FALSE(total_of(read, HashAlgorithm::kSha1).conflicting);
     EXPECT_EQ(read.unknown_lines, 0u);
+}
+
 // ---- hashdeep lists -------------------------------------------------------------------
 
 // Each file line gives its file once per digest the program computes, in
