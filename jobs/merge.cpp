@@ -173,6 +173,15 @@ std::string numbering_text(const std::vector<SegmentFile>& segments, const std::
     return text;
 }
 
+// The segments and the log's windows checked, in the order of the image; a
+// segment before a window that starts where it does.
+std::vector<DfxmlByteRun> image_byte_runs(std::vector<DfxmlByteRun> segments, const std::vector<DfxmlByteRun>& windows) {
+    segments.insert(segments.end(), windows.begin(), windows.end());
+    std::stable_sort(segments.begin(), segments.end(),
+                     [](const DfxmlByteRun& a, const DfxmlByteRun& b) { return a.offset < b.offset; });
+    return segments;
+}
+
 // The segment's own name and size, as its directory entry gives them now.
 platform::DirEntry segment_entry(const SegmentFile& segment) {
     if (std::optional<platform::DirEntry> entry = platform::find_entry(segment.path)) return *entry;
@@ -362,7 +371,9 @@ int merge_segments(const RunSettings& settings, RunOutput& out, HashLog* log, co
     write_status(out, check->status_notes() + verdict);
     if (out.dfxml) {
         out.dfxml->add_file(escaped_name(pattern), stream_bytes, digests.computed);
-        for (const DfxmlByteRun& run : progress.segment_runs) out.dfxml->add_byte_run(run);
+        for (const DfxmlByteRun& run : image_byte_runs(progress.segment_runs, check->checked_windows())) {
+            out.dfxml->add_byte_run(run);
+        }
     }
     bool incomplete = check->in_doubt() || progress.order_doubt || progress.numbering_doubt ||
                       !progress.unopened_path.empty() || progress.partial_read || progress.changed_while_read ||

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "digest/md5.h"
+#include "jobs/dfxml.h"
 #include "jobs/report.h"
 #include "jobs/run_settings.h"
 #include "jobs/verdict.h"
@@ -79,6 +80,9 @@ public:
     // What the status stream says after the segment table, before the
     // verdict: findings that the segments' marks do not show.
     virtual std::string status_notes() const { return ""; }
+    // The log's windows whose digests the run computed, each with its bytes
+    // and the stream's digest of them, for the DFXML document.
+    virtual std::vector<DfxmlByteRun> checked_windows() const { return {}; }
     // The status stream's last line, and the report's.
     virtual std::string verdict_line(const VerificationCounts& counts) const {
         return verification_verdict(counts);

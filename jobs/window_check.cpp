@@ -27,7 +27,14 @@ WindowCheck::WindowCheck(HashLog& log, const RecoveryRequest& recovery,
       paths_(segment_paths),
       out_(out),
       live_(live),
-      verdicts_(segment_paths.size()) {}
+      verdicts_(segment_paths.size()) {
+    if (out.dfxml) {
+        matcher_.on_checked([this](const WindowMatcher::CheckedWindow& window) {
+            checked_.push_back(DfxmlByteRun{window.begin, window.end - window.begin, true, window.algorithm,
+                                            window.digest});
+        });
+    }
+}
 
 void WindowCheck::start_segment(std::size_t, std::uint64_t offset, std::uint64_t listed_size) {
     matcher_.start_segment(offset, listed_size);

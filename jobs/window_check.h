@@ -43,6 +43,7 @@ public:
     void count_verdicts(VerificationCounts& counts, const FinalDigests& digests, bool read_whole) const override;
     // The windows that lie past the end of the stream.
     std::string status_notes() const override { return past_end_lines_; }
+    std::vector<DfxmlByteRun> checked_windows() const override { return checked_; }
 
 private:
     Cut next_chunk(std::uint64_t offset) override;
@@ -71,4 +72,5 @@ private:
     LiveLine* live_;
     std::vector<Md5Text> md5s_;  // of the segments read, for marks that come late
     std::vector<std::optional<SegmentMatch>> verdicts_;  // each segment's last mark, once it has one
+    std::vector<DfxmlByteRun> checked_;  // the windows whose digests were computed, for DFXML
 };

@@ -421,9 +421,11 @@ void WindowMatcher::count_beyond(std::uint64_t position, const Place& begin, con
 // shorter way, the byte after it lies in no window.
 void WindowMatcher::resolve(const Tracked& window, const std::string& digest) {
     if (window.two_ends && window.peeked && equal_ignoring_case(window.peek, window.hash)) {
+        if (on_checked_) on_checked_({window.begin, window.end_place.least, window.algorithm, window.peek});
         mark_gap(window.end_place.least, window.end_place.most);
         return;
     }
+    if (on_checked_) on_checked_({window.begin, window.end, window.algorithm, digest});
     if (equal_ignoring_case(digest, window.hash)) return;
     WindowFinding finding;
     finding.kind = WindowFinding::Kind::kMismatch;

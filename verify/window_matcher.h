@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -120,6 +121,16 @@ public:
     // Whether a recovery command could not be written since the last call.
     bool take_batch_failure();
 
+    // Every window whose digest was computed, as it is checked: its bytes
+    // in the stream and the stream's digest of them, matching or not.
+    struct CheckedWindow {
+        std::uint64_t begin = 0;
+        std::uint64_t end = 0;
+        HashAlgorithm algorithm = HashAlgorithm::kMd5;
+        const std::string& digest;
+    };
+    void on_checked(std::function<void(const CheckedWindow&)> call) { on_checked_ = std::move(call); }
+
 private:
     static constexpr std::size_t kNoSegment = ~std::size_t{0};
 
@@ -206,5 +217,6 @@ private:
     std::vector<WindowFinding> findings_;
     std::vector<SegmentMark> marks_;
     bool batch_failed_ = false;
+    std::function<void(const CheckedWindow&)> on_checked_;
     WindowFinding beyond_;          // kBeyondEnd, gathered at the stream's end
 };
