@@ -84,3 +84,10 @@ void TotalsCheck::count_verdicts(VerificationCounts& counts, const FinalDigests&
     counts.length_mismatch = length_differs_ ? 1 : 0;
     counts.totals = total_verdicts(check_totals(totals_, digests), read_whole);
 }
+
+bool TotalsCheck::in_doubt() const {
+    for (const Total& total : totals_) {
+        if (total.conflicting) return true;
+    }
+    return image_differs_;
+}

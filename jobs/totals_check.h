@@ -29,9 +29,9 @@ public:
     // totals against the final digests.
     std::string total_lines(const FinalDigests& digests, std::uint64_t stream_bytes, bool read_whole) override;
     void count_verdicts(VerificationCounts& counts, const FinalDigests& digests, bool read_whole) const override;
-    // Whether the segments are not the ones the log describes: files on one
-    // side only, or another length.
-    bool in_doubt() const override { return image_differs_; }
+    // Whether the segments are not the ones the log describes (files on one
+    // side only, or another length), or the log gives two values of a total.
+    bool in_doubt() const override;
 
 private:
     void take_list_line(const ListedFile& file);
