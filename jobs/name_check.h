@@ -8,9 +8,9 @@
 // read once, never held: only its lines that name a segment are kept.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <array>
 #include <optional>
 #include <string>
 #include <vector>

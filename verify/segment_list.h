@@ -40,7 +40,7 @@ private:
 };
 
 struct SegmentListDifference {
-    // How many names the lists holds that no match has, each once, and the
+    // How many names the list holds that no match has, each once, and the
     // first kNamesKept of them as the log writes them, in the log's order.
     static constexpr std::size_t kNamesKept = 100;
     std::uint64_t missing_count = 0;
