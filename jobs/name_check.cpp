@@ -1,29 +1,41 @@
 #include "jobs/name_check.h"
 
-#include <map>
+#include <unordered_map>
+#include <utility>
 
 #include "jobs/report.h"
 #include "verify/log_file.h"
 #include "verify/log_reader.h"
 
 NameCheck::NameCheck(HashLog& log, const ListedImage& image)
-    : log_line_(hash_log_line(log.summary())), image_(image) {
-    std::map<std::string, Lines> by_name;
-    std::vector<std::string> listed;  // every name the list gives, as written
+    : log_line_(hash_log_line(log.summary())), image_(image), lines_(image.names.size()) {
+    SegmentListMatch match(image.names);
     HashLogReader& reader = log.read_again();
     ListedFile file;
     while (reader.next_named_file(file)) {
-        listed.push_back(file.name);
-        Lines& lines = by_name[folded_base_name(file.name)];
-        lines.expected.push_back({file.algorithm, upper(file.hash)});
-        if (file.algorithm != HashAlgorithm::kMd5 && !lines.windowed) lines.windowed = file.algorithm;
+        std::optional<std::size_t> segment = match.take(file.name);
+        if (segment) take_line(lines_[*segment], file);
     }
-    for (const std::string& name : image.names) {
-        auto known = by_name.find(folded_base_name(name));
-        lines_.push_back(known == by_name.end() ? Lines{} : known->second);
-        needs_windows_ = needs_windows_ || lines_.back().windowed;
+    difference_ = match.difference();
+    // Matches of one name but for letter case are each named by its lines.
+    std::unordered_map<std::string, std::size_t> first_of;
+    for (std::size_t i = 0; i < image.names.size(); ++i) {
+        auto [first, inserted] = first_of.emplace(folded_base_name(image.names[i]), i);
+        if (!inserted) lines_[i] = lines_[first->second];
+        needs_windows_ = needs_windows_ || lines_[i].windowed;
     }
-    difference_ = compare_segment_list(listed, image.names);
+}
+
+void NameCheck::take_line(Lines& lines, const ListedFile& file) {
+    lines.named = true;
+    std::string& hash = lines.hashes[algorithm_index(file.algorithm)];
+    std::string given = upper(file.hash);
+    if (hash.empty()) {
+        hash = std::move(given);
+    } else if (hash != given) {
+        lines.conflicting |= 1u << algorithm_index(file.algorithm);
+    }
+    if (file.algorithm != HashAlgorithm::kMd5 && !lines.windowed) lines.windowed = file.algorithm;
 }
 
 HeadLines NameCheck::head_lines() const { return {log_line_, segment_list_difference_lines(difference_)}; }
@@ -57,25 +69,30 @@ std::string NameCheck::windowed_digest(StreamFeeder& feeder, HashAlgorithm algor
     return digest;
 }
 
-// The segment matches when every line that names it does; a line of a
-// digest neither computed is said in the report.
+// The segment matches when every line that names it does: lines of one
+// algorithm that give two digests cannot all match. A line of a digest
+// neither computed is said in the report.
 SegmentVerdict NameCheck::end_segment(StreamFeeder& feeder, const Md5Text& md5, bool) {
     const Lines& lines = lines_[segment_];
     const std::string& path = image_.paths[segment_];
     SegmentVerdict verdict;
     verdict.own_lines = true;
-    verdict.match = lines.expected.empty() ? SegmentMatch::kNotInLog : SegmentMatch::kMatch;
+    verdict.match = lines.named ? SegmentMatch::kMatch : SegmentMatch::kNotInLog;
     std::string windowed = lines.windowed ? windowed_digest(feeder, *lines.windowed) : "";
     std::string unchecked;
-    for (const Expected& line : lines.expected) {
-        bool md5_line = line.algorithm == HashAlgorithm::kMd5;
-        if (!md5_line && line.algorithm != lines.windowed) {
+    for (const AlgorithmRow& row : kAlgorithmTable) {
+        const std::string& hash = lines.hashes[algorithm_index(row.algorithm)];
+        if (hash.empty()) continue;
+        bool md5_line = row.algorithm == HashAlgorithm::kMd5;
+        if ((lines.conflicting >> algorithm_index(row.algorithm)) & 1u) {
+            verdict.match = SegmentMatch::kMismatch;
+        } else if (!md5_line && row.algorithm != lines.windowed) {
             ++not_checked_;
-            unchecked += segment_note(path, std::string(algorithm_name(line.algorithm)) +
+            unchecked += segment_note(path, std::string(algorithm_name(row.algorithm)) +
                                                 " NOT CHECKED: ONE DIGEST BESIDES MD5 PER SEGMENT");
-            continue;
+        } else if (hash != (md5_line ? std::string(md5.data()) : windowed)) {
+            verdict.match = SegmentMatch::kMismatch;
         }
-        if (line.hash != (md5_line ? std::string(md5.data()) : windowed)) verdict.match = SegmentMatch::kMismatch;
     }
     verdict.report = segment_mark_line(path, md5.data(), verdict.match) + unchecked;
     marks_.push_back(verdict.match);
@@ -84,6 +101,6 @@ SegmentVerdict NameCheck::end_segment(StreamFeeder& feeder, const Md5Text& md5, 
 
 void NameCheck::count_verdicts(VerificationCounts& counts, const FinalDigests&, bool) const {
     for (SegmentMatch mark : marks_) count_match(mark, counts);
-    counts.missing = static_cast<std::int64_t>(difference_.missing.size());
+    counts.missing = static_cast<std::int64_t>(difference_.missing_count);
     counts.not_checked = not_checked_;
 }

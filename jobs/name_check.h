@@ -4,9 +4,11 @@
 // lines are checked with the segment's own MD5; lines of one other digest
 // with the stream's window engine, which computes that digest over the
 // segment, one window per segment. Lines of a third digest for the same
-// file cannot be checked in the same pass, and the run says so.
+// file cannot be checked in the same pass, and the run says so. The list is
+// read once, never held: only its lines that name a segment are kept.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -32,17 +34,19 @@ public:
     bool in_doubt() const override { return !difference_.empty() || not_checked_ > 0; }
 
 private:
-    struct Expected {
-        HashAlgorithm algorithm = HashAlgorithm::kMd5;
-        std::string hash;  // upper-case
-    };
-    // Every line that names one segment, and the one digest besides MD5
-    // that the window engine computes for it.
+    // What the list says of one segment: per algorithm, the digest its
+    // lines give (upper-case; empty: none), or that they give two. A list
+    // that names a segment a million times is held as one of these.
     struct Lines {
-        std::vector<Expected> expected;
+        std::array<std::string, kHashAlgorithmCount> hashes;
+        unsigned conflicting = 0;  // 1 << HashAlgorithm for each given two different digests
+        bool named = false;
+        // The one digest besides MD5 that the window engine computes: the
+        // first such the list gives.
         std::optional<HashAlgorithm> windowed;
     };
 
+    static void take_line(Lines& lines, const ListedFile& file);
     Cut next_chunk(std::uint64_t offset) override;
     void windows_finished(const std::vector<std::string>& digests) override;
     std::string windowed_digest(StreamFeeder& feeder, HashAlgorithm algorithm);

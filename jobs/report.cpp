@@ -1,5 +1,6 @@
 #include "jobs/report.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "digest/text.h"
@@ -142,14 +143,13 @@ std::string upper(std::string text) {
 
 std::string hash_log_line(const LogSummary& summary) {
     const LogKindRow& kind = log_kind(summary.kind);
-    std::string line = std::string("\nHash log: ") + kind.name + ", ";
-    if (kind.check == LogCheck::kByFileName) {
-        line += counted(summary.files, "file");
-    } else if (summary.windows == 0 && summary.totals) {
-        line += "totals only";
-    } else {
-        line += counted(summary.windows, kind.window);
-    }
+    if (kind.check == LogCheck::kByFileName) return hash_log_line(summary, counted(summary.files, "file"));
+    if (summary.windows == 0 && summary.totals) return hash_log_line(summary, "totals only");
+    return hash_log_line(summary, counted(summary.windows, kind.window));
+}
+
+std::string hash_log_line(const LogSummary& summary, const std::string& holding) {
+    std::string line = std::string("\nHash log: ") + log_kind(summary.kind).name + ", " + holding;
     const char* separator = ", ";
     for (const AlgorithmRow& row : kAlgorithmTable) {
         if (!summary.gives(row.algorithm)) continue;
@@ -197,6 +197,16 @@ std::string window_line(const std::string& path, const WindowFinding& finding) {
         return "\nPAST THE END: " + counted(finding.count, "window") + " of the hash log, bytes " + range +
                (finding.count == 1 ? ", lies" : ", lie") + " past the " + std::to_string(finding.stream_end) +
                " bytes read\n";
+    }
+    return "";
+}
+
+std::string window_line_kind(const WindowFinding& finding) {
+    switch (finding.kind) {
+    case WindowFinding::Kind::kMismatch: return "mismatching windows";
+    case WindowFinding::Kind::kNotChecked: return std::string("windows NOT CHECKED (") + problem_text(finding.problem) + ")";
+    case WindowFinding::Kind::kPastEnd:
+    case WindowFinding::Kind::kBeyondEnd: break;
     }
     return "";
 }
@@ -257,13 +267,25 @@ std::vector<TotalVerdict> total_verdicts(const std::vector<TotalCheck>& checks, 
     return verdicts;
 }
 
+std::string RepeatLimit::more_line() const {
+    if (count_ <= kShown) return "";
+    return "\n... and " + count_text(static_cast<std::int64_t>(count_ - kShown)) + " more " + more_ + "\n";
+}
+
 std::string segment_list_difference_lines(const SegmentListDifference& difference) {
     std::string lines;
-    for (const std::string& name : difference.missing) lines += "\nSEGMENT MISSING: " + escaped_name(name) + "\n";
-    for (const std::string& name : difference.not_listed) {
-        lines += "\nSEGMENT NOT IN LOG: " + escaped_name(name) + "\n";
+    RepeatLimit missing("listed files missing");
+    for (const std::string& name : difference.missing) {
+        if (missing.take()) lines += "\nSEGMENT MISSING: " + escaped_name(name) + "\n";
     }
-    return lines;
+    missing.add_unwritten(difference.missing_count - std::min<std::uint64_t>(difference.missing_count,
+                                                                                difference.missing.size()));
+    lines += missing.more_line();
+    RepeatLimit not_listed("segments not in log");
+    for (const std::string& name : difference.not_listed) {
+        if (not_listed.take()) lines += "\nSEGMENT NOT IN LOG: " + escaped_name(name) + "\n";
+    }
+    return lines + not_listed.more_line();
 }
 
 std::string length_mismatch_line(const ExpectedLength& length, std::uint64_t stream_bytes) {

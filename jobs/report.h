@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "stream/digest_run.h"
@@ -80,6 +81,8 @@ std::string upper(std::string text);
 // What was read, "\nHash log: dc3dd, 5 pieces, md5 sha1\n", for every log
 // but the numbered pipe log.
 std::string hash_log_line(const LogSummary& summary);
+// The same with `holding` for what the log holds ("totals of image.dd").
+std::string hash_log_line(const LogSummary& summary, const std::string& holding);
 // "WARNING: line 3 of <path> cannot be decoded (UTF-16 LE); it vouches for
 // nothing", or the count of such lines and the first; "" when every line
 // could be.
@@ -94,6 +97,10 @@ std::string segment_mark_line(const std::string& path, const char* md5, SegmentM
 // A window that did not match or could not be checked; `path` is the
 // segment it begins in.
 std::string window_line(const std::string& path, const WindowFinding& finding);
+// What window lines of the kind of `finding` are, for a RepeatLimit:
+// "mismatching windows", "windows NOT CHECKED (OUT OF ORDER IN HASHLOG)";
+// "" for the lines about windows past the end, which are few.
+std::string window_line_kind(const WindowFinding& finding);
 // The final digests of a merge run: every one computed (the options' and
 // those the log gives totals of), and those the final block shows (the
 // options' alone; "" for the others).
@@ -118,9 +125,34 @@ std::string total_lines(const std::vector<TotalCheck>& checks, bool read_whole);
 // The same, as the verdict says them: "TOTAL MD5 MATCHES", "TOTAL SHA-1
 // MISMATCH", "TOTAL SHA-256 NOT CHECKED", or "TOTALS NOT CHECKED".
 std::vector<TotalVerdict> total_verdicts(const std::vector<TotalCheck>& checks, bool read_whole);
+// Lines of one kind past the first kShown are counted, not written, and
+// one line at the end says how many there were: a hostile log must give
+// neither a report of millions of lines nor a run that holds them.
+class RepeatLimit {
+public:
+    static constexpr std::uint64_t kShown = 100;
+    static_assert(kShown == SegmentListDifference::kNamesKept);
+
+    // `more`: what the lines say, "listed files missing".
+    explicit RepeatLimit(std::string more) : more_(std::move(more)) {}
+    // Whether the next line of the kind is written; it is counted anyway.
+    bool take() { return ++count_ <= kShown; }
+    // Counts `count` lines that were never written.
+    void add_unwritten(std::uint64_t count) { count_ += count; }
+    // "\n... and 2,999,901 more listed files missing\n"; "" when every
+    // line was written.
+    std::string more_line() const;
+    const std::string& more() const { return more_; }
+
+private:
+    std::string more_;
+    std::uint64_t count_ = 0;
+};
+
 // A log's segment list against the files matched: "\nSEGMENT MISSING: <name
 // in the log>\n" for each listed file not matched, "\nSEGMENT NOT IN LOG:
-// <name>\n" for each match the list lacks.
+// <name>\n" for each match the list lacks; past the first hundred of
+// either, a line that counts the rest.
 std::string segment_list_difference_lines(const SegmentListDifference& difference);
 // "\nLENGTH MISMATCH: log has 5,244,416 bytes, segments hold 3,000,000\n"
 std::string length_mismatch_line(const ExpectedLength& length, std::uint64_t stream_bytes);

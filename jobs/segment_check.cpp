@@ -76,7 +76,9 @@ std::unique_ptr<SegmentCheck> make_segment_check(const RunSettings& settings, Ha
     RecoveryRequest recovery{settings.recovery_on != 0, settings.recovery_name};
     switch (check_of(log->summary(), image)) {
     case LogCheck::kByLineNumber: return std::make_unique<LineCheck>(*log, recovery);
-    case LogCheck::kByFileName: return std::make_unique<NameCheck>(*log, image);
+    case LogCheck::kByFileName:
+        if (TotalsCheck::lists_whole_image(*log, image.names)) return std::make_unique<TotalsCheck>(*log, image.names);
+        return std::make_unique<NameCheck>(*log, image);
     case LogCheck::kByWindows: return std::make_unique<WindowCheck>(*log, recovery, image.paths, out, live);
     case LogCheck::kTotalsOnly: return std::make_unique<TotalsCheck>(*log, image.names);
     }

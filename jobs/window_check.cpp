@@ -85,17 +85,30 @@ bool WindowCheck::end_stream(std::uint64_t offset) {
     return matcher_.take_batch_failure();
 }
 
+// Past the last finding, the lines that count those not written.
 void WindowCheck::end_matcher_stream(std::uint64_t offset) {
     while (!matcher_.end_stream(offset, stopped_)) write_news();
     stream_ended_ = true;
+    write_news();
+    std::string more;
+    for (const RepeatLimit& limit : limits_) more += limit.more_line();
+    write_out(std::move(more));
 }
 
-// Held lines go out all the same once they grow large: a log with faulty
-// windows by the million must not fill the memory.
+bool WindowCheck::take_line(const WindowFinding& finding) {
+    std::string kind = window_line_kind(finding);
+    if (kind.empty()) return true;
+    for (RepeatLimit& limit : limits_) {
+        if (limit.more() == kind) return limit.take();
+    }
+    limits_.emplace_back(std::move(kind));
+    return limits_.back().take();
+}
+
 void WindowCheck::write_news() {
-    constexpr std::size_t kMostHeld = 1 << 20;
     std::string text;
     for (const WindowFinding& finding : matcher_.take_findings()) {
+        if (!take_line(finding)) continue;
         std::string line = window_line(paths_[finding.segment], finding);
         bool past_end = finding.kind == WindowFinding::Kind::kPastEnd || finding.kind == WindowFinding::Kind::kBeyondEnd;
         if (past_end && !stopped_) {
@@ -109,6 +122,13 @@ void WindowCheck::write_news() {
         verdicts_[mark.segment] = mark.match;  // a later mark overrules an earlier one
         text += segment_mark_line(paths_[mark.segment], md5s_[mark.segment].data(), mark.match);
     }
+    write_out(std::move(text));
+}
+
+// Held lines go out all the same once they grow large: a run of many
+// segments that settle at once must not fill the memory.
+void WindowCheck::write_out(std::string text) {
+    constexpr std::size_t kMostHeld = 1 << 20;
     if (holding_) {
         held_ += text;
         if (held_.size() < kMostHeld) return;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "jobs/report.h"
 #include "jobs/segment_check.h"
 #include "verify/recovery_batch.h"
 #include "verify/window_matcher.h"
@@ -49,8 +50,12 @@ private:
     Cut next_chunk(std::uint64_t offset) override;
     void windows_finished(const std::vector<std::string>& digests) override;
     // Writes what was found and the verdicts that settled, or holds them
-    // for the segment's verdict while `holding_`.
+    // for the segment's verdict while `holding_`. Window lines past the
+    // first hundred of a kind are only counted.
     void write_news();
+    void write_out(std::string text);
+    // Whether the line about `finding` is written.
+    bool take_line(const WindowFinding& finding);
     // Ends the matcher's stream, writing the findings of a long log's last
     // windows as they come.
     void end_matcher_stream(std::uint64_t offset);
@@ -64,6 +69,7 @@ private:
     bool stopped_ = false;  // the run stopped before the last segment
     bool holding_ = false;
     std::string held_;      // report lines due after the segment's status mark
+    std::vector<RepeatLimit> limits_;  // one per kind of window line met
     std::int64_t past_end_ = 0;  // windows past the end of a stream read whole
     std::string past_end_lines_;
     bool length_differs_ = false;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <set>
 #include <string_view>
 #include <vector>
 
@@ -108,10 +107,10 @@ void HashLog::summarise() {
     const LogKindRow& kind = log_kind(summary_.kind);
     if (kind.check == LogCheck::kByFileName) {
         // A file named on two lines (two digests of it) is one file.
-        std::set<std::string> names;
+        DistinctNames names;
         ListedFile file;
-        while (reader_->next_named_file(file)) names.insert(folded_base_name(file.name));
-        summary_.files = names.size();
+        while (reader_->next_named_file(file)) names.add(folded_base_name(file.name));
+        summary_.files = names.count();
     }
     if (kind.check != LogCheck::kByLineNumber) {
         Window window;

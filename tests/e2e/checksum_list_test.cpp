@@ -1,6 +1,8 @@
 // Merge runs against checksum lists that coreutils writes here and now
 // (md5sum, sha1sum, sha256sum; GNU and BSD lines): each segment is checked
-// against the line that names its file, whatever the list's order.
+// against the line that names its file, whatever the list's order. A list
+// of one file that is no segment (made before the image was split) gives
+// the whole image's digests.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -164,6 +166,88 @@ TEST(ChecksumLists, FilesOnOneSideOnlyAreNamedAndFailTheRun) {
                                    verdict(3, 4, ", 1 NOT IN HASHLOG")));
     EXPECT_EQ(mask_clock(run.err), text_stream(status_with(segments, not_listed) + verdict(3, 4, ", 1 NOT IN HASHLOG")));
     EXPECT_EQ(run.status, 3);
+    std::filesystem::remove_all(dir);
+}
+
+// `md5sum image.dd` and `sha1sum image.dd` of the image before it was split
+// (coreutils over the joined segments): the list's digests are the image's
+// totals, checked against the final digests, and no segment is marked. A
+// byte changed since makes every total a MISMATCH, and the run fails; a
+// total of a digest the final block does not show gives the image's too.
+TEST(ChecksumLists, AListOfTheWholeImageChecksItsTotals) {
+    std::string dir = make_temp_dir();
+    std::vector<Segment> segments = image_segments();
+    lay_out(dir, segments);
+    write_file(dir + "/image.dd", joined(segments));
+    write_list(dir, "md5sum image.dd > list && sha1sum image.dd >> list && "
+                    "sha256sum --tag ./image.dd > list256 && md5sum ./image.dd >> list256 && rm image.dd");
+    const ReferenceDigests clean = reference_digests_of(joined(segments));
+
+    RunResult run = run_in(dir, "list");
+    std::string verdict_line = "Verified: TOTAL MD5 MATCHES, TOTAL SHA-1 MATCHES\n";
+    EXPECT_EQ(run.out, text_stream("\nHash log: checksum list, totals of image.dd, md5 sha1\n" +
+                                   expected_report(segments, dir, "image", {}) + "\nTOTAL MD5 MATCHES HASHLOG\n" +
+                                   "\nTOTAL SHA-1 MATCHES HASHLOG\n\n" + verdict_line));
+    EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments) + verdict_line));
+    EXPECT_EQ(run.status, 0);
+
+    run = run_in(dir, "list256");
+    verdict_line = "Verified: TOTAL MD5 MATCHES, TOTAL SHA-256 MATCHES\n";
+    EXPECT_EQ(run.out, text_stream("\nHash log: checksum list, totals of ./image.dd, md5 sha256\n" +
+                                   expected_report(segments, dir, "image", {}) + "\nTOTAL MD5 MATCHES HASHLOG\n" +
+                                   "\nTOTAL SHA-256 MATCHES HASHLOG\n\n" + verdict_line));
+    EXPECT_EQ(run.status, 0);
+
+    segments[1].data[123456] ^= 0x80;
+    lay_out(dir, segments);
+    const ReferenceDigests damaged = reference_digests_of(joined(segments));
+    run = run_in(dir, "list");
+    verdict_line = "NOT VERIFIED: TOTAL MD5 MISMATCH, TOTAL SHA-1 MISMATCH\n";
+    EXPECT_EQ(run.out, text_stream("\nHash log: checksum list, totals of image.dd, md5 sha1\n" +
+                                   expected_report(segments, dir, "image", {}) + "\nTOTAL MD5 MISMATCH: HASHLOG HAS " +
+                                   clean.md5 + "\n\nTOTAL SHA-1 MISMATCH: HASHLOG HAS " + clean.sha1 + "\n\n" +
+                                   verdict_line));
+    EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments) + verdict_line));
+    EXPECT_EQ(run.status, 3);
+
+    run = run_in(dir, "list256");
+    verdict_line = "NOT VERIFIED: TOTAL MD5 MISMATCH, TOTAL SHA-256 MISMATCH\n";
+    EXPECT_EQ(run.out, text_stream("\nHash log: checksum list, totals of ./image.dd, md5 sha256\n" +
+                                   expected_report(segments, dir, "image", {}) + "\nTOTAL MD5 MISMATCH: HASHLOG HAS " +
+                                   clean.md5 + "\n\nTOTAL SHA-256 MISMATCH: HASHLOG HAS " + clean.sha256 +
+                                   ", IMAGE HAS " + damaged.sha256 + "\n\n" + verdict_line));
+    EXPECT_EQ(run.status, 3);
+    std::filesystem::remove_all(dir);
+}
+
+// A list of one file is a segment's list when the file is a segment, and
+// two digests of one algorithm for the whole image vouch for nothing.
+TEST(ChecksumLists, AOneFileListOfASegmentOrOfTwoValuesIsNoTotal) {
+    std::string dir = make_temp_dir();
+    std::vector<Segment> segments = image_segments();
+    lay_out(dir, segments);
+    write_list(dir, "md5sum image.002 > one && md5sum image.002 image.003 > two");
+    for (std::size_t i : {0u, 2u, 3u}) segments[i].mark = Mark::kNotInLog;
+    RunResult run = run_in(dir, "one");
+    std::string verdict_line = verdict(1, 4, ", 3 NOT IN HASHLOG");
+    EXPECT_EQ(run.out, list_report("\nHash log: checksum list, 1 file, md5\n\nSEGMENT NOT IN LOG: image.001\n"
+                                   "\nSEGMENT NOT IN LOG: image.003\n\nSEGMENT NOT IN LOG: image.004\n",
+                                   segments, dir, verdict_line));
+    EXPECT_EQ(run.status, 3);
+
+    // image.002's digest and image.003's, both for image.dd.
+    std::string two = read_text(dir + "/two");
+    for (std::size_t at = two.find("image.00"); at != std::string::npos; at = two.find("image.00", at)) {
+        two.replace(at, 9, "image.dd");
+    }
+    write_text(dir + "/two", two);
+    for (Segment& segment : segments) segment.mark = Mark::kNone;
+    run = run_in(dir, "two");
+    verdict_line = "NOT VERIFIED: TOTAL MD5 NOT CHECKED\n";
+    EXPECT_EQ(run.out, text_stream("\nHash log: checksum list, totals of image.dd, md5\n" +
+                                   expected_report(segments, dir, "image", {}) +
+                                   "\nTOTAL MD5 NOT CHECKED: HASHLOG GIVES TWO VALUES\n\n" + verdict_line));
+    EXPECT_EQ(run.status, 2);
     std::filesystem::remove_all(dir);
 }
 

@@ -88,6 +88,13 @@ inline std::string mark_line(const std::string& path, const std::string& md5, Ma
     return "";
 }
 
+// The segments joined, as the image was before it was split.
+inline std::vector<std::uint8_t> joined(const std::vector<Segment>& segments) {
+    std::vector<std::uint8_t> image;
+    for (const Segment& segment : segments) image.insert(image.end(), segment.data.begin(), segment.data.end());
+    return image;
+}
+
 // The report of a run that read every segment; each segment's path is the
 // pattern's `prefix` in `dir` followed by the segment's extension.
 inline std::string expected_report(const std::vector<Segment>& segments, const std::string& dir,

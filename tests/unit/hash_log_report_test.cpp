@@ -112,3 +112,28 @@ TEST(HashLogReport, MismatchOfATotalTheFinalBlockDoesNotShow) {
 }
 
 }  // namespace
+
+namespace {
+
+// A hostile list: the first hundred names of each side are written as
+// they are, the rest counted on one line each.
+TEST(HashLogReport, FilesOnOneSidePastTheFirstHundredAreCounted) {
+    SegmentListDifference difference;
+    std::string missing, not_listed;
+    for (int k = 0; k < 100; ++k) {
+        difference.missing.push_back("other" + std::to_string(k) + ".bin");
+        missing += "\nSEGMENT MISSING: other" + std::to_string(k) + ".bin\n";
+        difference.not_listed.push_back("image." + std::to_string(k));
+        not_listed += "\nSEGMENT NOT IN LOG: image." + std::to_string(k) + "\n";
+    }
+    difference.missing_count = 100;
+    EXPECT_EQ(segment_list_difference_lines(difference), missing + not_listed);
+
+    difference.missing_count = 3'000'000;
+    difference.not_listed.push_back("image.100");
+    EXPECT_EQ(segment_list_difference_lines(difference),
+              missing + "\n... and 2,999,900 more listed files missing\n" + not_listed +
+                  "\n... and 1 more segments not in log\n");
+}
+
+}  // namespace
