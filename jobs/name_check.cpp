@@ -90,13 +90,24 @@ SegmentVerdict NameCheck::end_segment(StreamFeeder& feeder, const Md5Text& md5, 
             ++not_checked_;
             unchecked += segment_note(path, std::string(algorithm_name(row.algorithm)) +
                                                 " NOT CHECKED: ONE DIGEST BESIDES MD5 PER SEGMENT");
-        } else if (hash != (md5_line ? std::string(md5.data()) : windowed)) {
-            verdict.match = SegmentMatch::kMismatch;
+        } else {
+            bool same = hash == (md5_line ? std::string(md5.data()) : windowed);
+            if (!same) verdict.match = SegmentMatch::kMismatch;
+            if (row.algorithm == HashAlgorithm::kSha512) {
+                ++sha512_checked_;
+                if (same) ++sha512_matched_;
+            }
         }
     }
     verdict.report = segment_mark_line(path, md5.data(), verdict.match) + unchecked;
     marks_.push_back(verdict.match);
     return verdict;
+}
+
+std::string NameCheck::other_algorithm_note() const {
+    if (sha512_checked_ == 0 || sha512_matched_ > 0) return "";
+    return "\nNOTE: no SHA-512 digest of the list matches; it may be of another 512-bit algorithm (BLAKE2b, as "
+           "b2sum writes)\n";
 }
 
 void NameCheck::count_verdicts(VerificationCounts& counts, const FinalDigests&, bool) const {

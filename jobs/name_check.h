@@ -32,6 +32,11 @@ public:
     SegmentVerdict end_segment(StreamFeeder& feeder, const Md5Text& md5, bool last) override;
     void count_verdicts(VerificationCounts& counts, const FinalDigests& digests, bool read_whole) const override;
     bool in_doubt() const override { return !difference_.empty() || not_checked_ > 0; }
+    // A list whose every SHA-512 line mismatches may be of another 512-bit
+    // digest (b2sum writes BLAKE2b in the same layout): said in the report
+    // and on the status stream.
+    std::string notes() const override { return other_algorithm_note(); }
+    std::string status_notes() const override { return other_algorithm_note(); }
 
 private:
     // What the list says of one segment: per algorithm, the digest its
@@ -61,4 +66,8 @@ private:
     std::vector<std::string> finished_;  // window digests handed over, the segment's last
     std::vector<SegmentMatch> marks_;    // of the segments read
     std::int64_t not_checked_ = 0;       // lines that could not be checked
+    std::int64_t sha512_checked_ = 0;    // segments checked against a SHA-512 line
+    std::int64_t sha512_matched_ = 0;
+
+    std::string other_algorithm_note() const;
 };

@@ -252,3 +252,32 @@ TEST(ChecksumLists, AOneFileListOfASegmentOrOfTwoValuesIsNoTotal) {
 }
 
 }  // namespace
+
+namespace {
+
+// b2sum writes BLAKE2b-512 in md5sum's layout: 128 hex digits, which read
+// as SHA-512. Every line then mismatches, and the run says what the list
+// may be instead; a real SHA-512 list matches without the note.
+TEST(ChecksumLists, Blake2ListIsSaidToBeOfAnotherAlgorithm) {
+    std::string dir = make_temp_dir();
+    std::vector<Segment> segments = image_segments();
+    lay_out(dir, segments);
+    write_list(dir, "sha512sum image.0* > sha512.list && b2sum image.0* > b2.list");
+    RunResult run = run_in(dir, "sha512.list");
+    EXPECT_EQ(run.out, list_report("\nHash log: checksum list, 4 files, sha512\n", segments, dir, verdict(4, 4)));
+    EXPECT_EQ(run.status, 0);
+
+    for (Segment& s : segments) s.mark = Mark::kMismatch;
+    const std::string note = "\nNOTE: no SHA-512 digest of the list matches; it may be of another 512-bit algorithm "
+                             "(BLAKE2b, as b2sum writes)\n";
+    const std::string bad = verdict(0, 4, ", 4 MISMATCH");
+    run = run_in(dir, "b2.list");
+    std::string report = list_report("\nHash log: checksum list, 4 files, sha512\n", segments, dir, bad);
+    report.insert(report.find("FINAL MD5"), text_stream(note));
+    EXPECT_EQ(run.out, report);
+    EXPECT_EQ(mask_clock(run.err), text_stream(expected_status(segments) + note + bad));
+    EXPECT_EQ(run.status, 3);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
