@@ -229,17 +229,6 @@ void write_segment_mark(RunOutput& out, const SegmentResult& segment, int remain
     }
 }
 
-// The stream computes the digests the options ask for and those the log
-// gives totals of; the final block shows the options' alone.
-DigestChoice with_algorithms(DigestChoice choice, unsigned algorithms) {
-    for (const AlgorithmRow& row : kAlgorithmTable) {
-        if (((algorithms >> algorithm_index(row.algorithm)) & 1u) == 0) continue;
-        choice.sha2_select |= row.sha2_bit;
-        if (row.algorithm == HashAlgorithm::kCrc32) choice.crc = true;
-    }
-    return choice;
-}
-
 FinalDigests final_digests(DigestTexts computed, const DigestChoice& asked) {
     FinalDigests digests{computed, computed};
     for (const AlgorithmRow& row : kAlgorithmTable) {

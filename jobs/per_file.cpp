@@ -20,16 +20,6 @@ struct FileResult {
     DigestTexts digests;      // every digest computed
 };
 
-// The digests the options ask for and those the list gives of its files.
-DigestChoice with_algorithms(DigestChoice choice, unsigned algorithms) {
-    for (const AlgorithmRow& row : kAlgorithmTable) {
-        if (((algorithms >> algorithm_index(row.algorithm)) & 1u) == 0) continue;
-        choice.sha2_select |= row.sha2_bit;
-        if (row.algorithm == HashAlgorithm::kCrc32) choice.crc = true;
-    }
-    return choice;
-}
-
 // The block shows the digests the options ask for, not those computed for
 // the list alone.
 DigestTexts shown_digests(DigestTexts computed, const DigestChoice& asked) {

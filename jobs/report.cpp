@@ -141,6 +141,15 @@ std::string upper(std::string text) {
     return text;
 }
 
+DigestChoice with_algorithms(DigestChoice choice, unsigned algorithms) {
+    for (const AlgorithmRow& row : kAlgorithmTable) {
+        if (((algorithms >> algorithm_index(row.algorithm)) & 1u) == 0) continue;
+        choice.sha2_select |= row.sha2_bit;
+        if (row.algorithm == HashAlgorithm::kCrc32) choice.crc = true;
+    }
+    return choice;
+}
+
 std::string hash_log_line(const LogSummary& summary) {
     const LogKindRow& kind = log_kind(summary.kind);
     if (kind.check == LogCheck::kByFileName) return hash_log_line(summary, counted(summary.files, "file"));

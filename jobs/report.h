@@ -78,6 +78,11 @@ void report_segment_size_change(RunOutput& out, const std::string& path, const S
 // `text` with its ASCII letters in upper case: a log's hex digest as the
 // report writes digests.
 std::string upper(std::string text);
+// `choice` with the digests of `algorithms` (1 << HashAlgorithm each) added:
+// those a log or list gives besides the ones the options ask for. What the
+// report shows stays the options' alone.
+DigestChoice with_algorithms(DigestChoice choice, unsigned algorithms);
+
 // What was read, "\nHash log: dc3dd, 5 pieces, md5 sha1\n", for every log
 // but the numbered pipe log.
 std::string hash_log_line(const LogSummary& summary);

@@ -33,6 +33,7 @@ ReferenceDigests digests_of(const std::string& path) {
 // paths, as examiners run it on a folder.
 struct ListKind {
     const char* name;
+    const char* kind;                // as the report's first line names it
     const char* command;             // run in the export folder, writes ../list
     const char* algorithms;          // as the report's first line gives them
     std::string ReferenceDigests::*mismatch;  // the digest a mismatch line shows
@@ -40,9 +41,24 @@ struct ListKind {
 };
 
 const ListKind kKinds[] = {
-    {"md5sum", "md5sum *.bin > ../list", "md5", &ReferenceDigests::md5, false},
-    {"sha256sum --tag", "sha256sum --tag *.bin > ../list", "sha256", &ReferenceDigests::sha256, false},
-    {"hashdeep", "hashdeep -c md5,sha256 \"$PWD\"/*.bin > ../list", "md5 sha256", &ReferenceDigests::md5, true},
+    {"md5sum", "checksum list", "md5sum *.bin > ../list", "md5", &ReferenceDigests::md5, false},
+    {"sha256sum --tag", "checksum list", "sha256sum --tag *.bin > ../list", "sha256", &ReferenceDigests::sha256,
+     false},
+    {"hashdeep", "hashdeep", "hashdeep -c md5,sha256 \"$PWD\"/*.bin > ../list", "md5 sha256", &ReferenceDigests::md5,
+     true},
+    // Windows' records, in their layouts, made by hand: certutil's outputs
+    // one after another, and Get-FileHash's CSV in UTF-16 as PowerShell 5
+    // writes it.
+    {"certutil", "certutil",
+     "for f in *.bin; do printf 'MD5 hash of %s:\\r\\n%s\\r\\nCertUtil: -hashfile command completed "
+     "successfully.\\r\\n' \"$PWD/$f\" \"$(md5sum < \"$f\" | cut -c1-32)\"; done > ../list",
+     "md5", &ReferenceDigests::md5, true},
+    {"Get-FileHash", "Get-FileHash",
+     "python3 -c \"import glob, hashlib, os; open('../list', 'w', encoding='utf-16', newline='').write("
+     "'#TYPE Microsoft.PowerShell.Commands.FileHashInfo\\r\\n\\\"Algorithm\\\",\\\"Hash\\\",\\\"Path\\\"\\r\\n' + ''.join("
+     "'\\\"SHA256\\\",\\\"%s\\\",\\\"%s\\\"\\r\\n' % (hashlib.sha256(open(f, 'rb').read()).hexdigest().upper(), "
+     "os.path.abspath(f)) for f in sorted(glob.glob('*.bin'))))\"",
+     "sha256", &ReferenceDigests::sha256, true},
 };
 
 // What to do to the folder after the list is written.
@@ -65,8 +81,7 @@ std::string expected_report(const ListKind& kind, const std::vector<Expected>& f
         blocks.emplace_back(at, file_block(shown, digests_of(file.path), {}) + file.mark);
     }
     std::sort(blocks.begin(), blocks.end());
-    std::string text = std::string("\nHash log: ") + kind.name + ", 3 files, " + kind.algorithms + "\n";
-    if (std::string(kind.name) != "hashdeep") text.replace(text.find(kind.name), std::strlen(kind.name), "checksum list");
+    std::string text = std::string("\nHash log: ") + kind.kind + ", 3 files, " + kind.algorithms + "\n";
     for (const auto& block : blocks) text += block.second;
     return text_stream(text + tail);
 }
