@@ -60,14 +60,6 @@ FileResult report_file(Input& input, StreamFeeder& feeder, const DigestChoice& a
     return result;
 }
 
-// Why the list that -v named checks nothing: it was refused, or it could
-// not be opened.
-std::string not_verified_line(const RunSettings& settings, const HashLog* log) {
-    std::string name = escaped_name(settings.verify_path);
-    if (log) return "NOT VERIFIED: verify file " + name + " " + refusal_reason(*log) + "\n";
-    return "NOT VERIFIED: can't open verify file " + name + reason_suffix(settings.verify_failure) + "\n";
-}
-
 }  // namespace
 
 // Refuses a -v log that does not vouch for files by name: its windows or

@@ -182,6 +182,20 @@ std::string undecodable_lines_warning(const LogSummary& summary, const std::stri
            "; they vouch for nothing";
 }
 
+// Why the log that -v named checks nothing: it was refused, or it could
+// not be opened (there is none); "" when -v named none.
+std::string not_verified_line(const RunSettings& settings, const HashLog* refused) {
+    std::string name = escaped_name(settings.verify_path);
+    if (refused && refused->load() == HashLog::Load::kNotALog) {
+        return "NOT VERIFIED: " + name + " " + refusal_reason(*refused) + "\n";
+    }
+    if (refused) return "NOT VERIFIED: verify file " + name + " " + refusal_reason(*refused) + "\n";
+    if (settings.verify_on) {
+        return "NOT VERIFIED: can't open verify file " + name + reason_suffix(settings.verify_failure) + "\n";
+    }
+    return "";
+}
+
 std::string refusal_reason(const HashLog& log) {
     if (log.load() == HashLog::Load::kCharacterDevice) return "is a character device";
     if (log.load() == HashLog::Load::kNotALog) return "is not a hash log this program reads";

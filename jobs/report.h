@@ -93,6 +93,10 @@ std::string hash_log_line(const LogSummary& summary, const std::string& holding)
 // could be.
 std::string undecodable_lines_warning(const LogSummary& summary, const std::string& path);
 
+// Why the log that -v named checks nothing, "NOT VERIFIED: ...": it was
+// refused (`refused`), or it could not be opened; "" when -v named none.
+std::string not_verified_line(const RunSettings& settings, const HashLog* refused);
+
 // Why a refused log is not read: "is larger than 67,108,864 bytes", "is a
 // character device".
 std::string refusal_reason(const HashLog& log);

@@ -30,20 +30,6 @@ private:
     std::string not_verified_;  // the line that says why, or "" without -v
 };
 
-// Why the log that -v named checks nothing: it was refused, or it could
-// not be opened (there is none); "" when -v named none.
-std::string not_verified_line(const RunSettings& settings, const HashLog* refused) {
-    std::string name = escaped_name(settings.verify_path);
-    if (refused && refused->load() == HashLog::Load::kNotALog) {
-        return "NOT VERIFIED: " + name + " " + refusal_reason(*refused) + "\n";
-    }
-    if (refused) return "NOT VERIFIED: verify file " + name + " " + refusal_reason(*refused) + "\n";
-    if (settings.verify_on) {
-        return "NOT VERIFIED: can't open verify file " + name + reason_suffix(settings.verify_failure) + "\n";
-    }
-    return "";
-}
-
 constexpr std::uint64_t kSectorBytes = 512;
 
 // Pipe lines without a line number are byte windows when, read as bytes,
