@@ -3,7 +3,7 @@
 // items however the bytes arrive, and must hand out only what it promises:
 // digests of the right length in hex, windows without a fault only in the
 // stream's order and able to hold a byte, and, for a numbered pipe log,
-// exactly the lines a plain split at LF gives.
+// exactly the lines of its decoded text, split at LF, CR LF or a lone CR.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -52,20 +52,30 @@ void check_windows(const std::vector<Window>& windows) {
     }
 }
 
-// Lines as a split at LF gives them: each without its LF and one CR before
-// it, cut to the splitter's longest; a last line without LF counts when it
-// is not empty.
-std::vector<std::string> model_lines(std::string_view log) {
+// The text the line splitter sees: the log's bytes decoded as the program
+// decodes them (a UTF-8 mark dropped, UTF-16 as UTF-8).
+std::string decoded(std::string_view bytes) {
+    TextDecoder decoder;
+    std::string text;
+    decoder.feed(bytes.data(), bytes.size(), text);
+    decoder.finish(text);
+    return text;
+}
+
+// Lines as the splitter gives them: each ends at an LF, a CR LF or a lone
+// CR, and is cut to the splitter's longest; a last line without a line end
+// counts when it is not empty.
+std::vector<std::string> model_lines(std::string_view bytes) {
+    std::string log = decoded(bytes);
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < log.size()) {
-        std::size_t lf = log.find('\n', start);
-        std::string line(log.substr(start, lf == std::string_view::npos ? std::string_view::npos : lf - start));
-        if (lf != std::string_view::npos && !line.empty() && line.back() == '\r') line.pop_back();
+        std::size_t end = log.find_first_of("\r\n", start);
+        std::string line = log.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (line.size() > kLongest) line.resize(kLongest);
         lines.push_back(line);
-        if (lf == std::string_view::npos) break;
-        start = lf + 1;
+        if (end == std::string::npos) break;
+        start = end + (log.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     }
     return lines;
 }

@@ -1,6 +1,6 @@
 // Any bytes as a hash log: any line lengths, NUL bytes, CR without LF, no
 // line end at all. The reader must hand back exactly the lines a plain
-// split at LF gives, and the matcher must take every line apart the way the
+// split at LF gives of the decoded text, and the matcher must take every line apart the way the
 // model below does, a literal C-string reading of the log format. A
 // mismatch with recovery on must append exactly one command line.
 #include <cctype>
@@ -15,6 +15,7 @@
 #include "fuzz/fuzz_target.h"
 #include "verify/log_file.h"
 #include "verify/numbered_pipe.h"
+#include "verify/text_decoder.h"
 
 namespace {
 
@@ -70,12 +71,24 @@ ModelFields model_fields(std::string_view raw) {
     return fields;
 }
 
-// Lines as a split at LF gives them: each without its LF and one CR before
-// it; a last line without LF counts when it is not empty, and keeps a CR.
-std::vector<std::string> model_lines(std::string_view log) {
+// The text the line splitter sees: the log's bytes decoded as the program
+// decodes them (a UTF-8 mark dropped, UTF-16 as UTF-8).
+std::string decoded(std::string_view bytes) {
+    TextDecoder decoder;
+    std::string text;
+    decoder.feed(bytes.data(), bytes.size(), text);
+    decoder.finish(text);
+    return text;
+}
+
+// Lines as a split at LF gives them, of the decoded text: each without its
+// LF and one CR before it; a last line without LF counts when it is not
+// empty, and keeps a CR.
+std::vector<std::string> model_lines(std::string_view bytes) {
+    std::string log = decoded(bytes);
     std::vector<std::string> lines;
     std::size_t start = 0;
-    for (std::size_t lf = log.find('\n'); lf != std::string_view::npos; lf = log.find('\n', start)) {
+    for (std::size_t lf = log.find('\n'); lf != std::string::npos; lf = log.find('\n', start)) {
         std::string line(log.substr(start, lf - start));
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);

@@ -69,10 +69,10 @@ bool ByteLineSource::next_line(std::string_view& line) {
         std::size_t available = end_ - begin_;
         const char* found =
             available > scanned_ ? find_line_end(start + scanned_, available - scanned_) : nullptr;
+        bool wait = false;
         if (found) {
             std::size_t length = static_cast<std::size_t>(found - start);
             std::size_t after = length + 1;
-            bool wait = false;
             if (*found == '\r') {
                 // CR LF is one line end: whether an LF follows a CR that
                 // ends the bytes so far is for the next read to tell.
@@ -103,7 +103,9 @@ bool ByteLineSource::next_line(std::string_view& line) {
             return hand_out(line, start, longest_ + 1);
         }
         if (skipping_) {
-            begin_ = end_;
+            // Dropped up to the end of the bytes, but for a CR whose LF may
+            // come with the next read: the two still end the line as one.
+            begin_ = wait ? begin_ + scanned_ : end_;
             scanned_ = 0;
         }
         if (!fill()) {

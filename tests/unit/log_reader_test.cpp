@@ -55,6 +55,9 @@ const SplitCase kSplitCases[] = {
     {"Utf16LeWithoutMark", "a\0b\0\n\0c\0"s, 64, {"ab", "c"}, 0},
     {"Utf16BeWithoutMark", "\0a\0b\0\r\0\n\0c"s, 64, {"ab", "c"}, 0},
     {"Utf16SurrogatePair", "\xFF\xFE" "\x3D\xD8\xF7\xDC\n\0"s, 64, {"\xF0\x9F\x93\xB7"}, 0},
+    // A line cut at the longest whose CR LF falls across two reads: one line end.
+    {"CutLineEndingInCrLf", "abcdefgh\r\nij\n", 4, {"abcd", "ij"}, 1},
+    {"CutLineWithCrLfAcrossReads", std::string(599, 'x') + "\r\nij\n", 4, {"xxxx", "ij"}, 1},
     {"Utf16HalfAPairAndOddByte", "\xFF\xFE" "\x3D\xD8x\0\n\0y"s, 64, {"\xEF\xBF\xBDx", "\xEF\xBF\xBD"}, 0},
     {"BlankLinesCount", "\n\r\n\n", 64, {"", "", ""}, 0},
     {"NoBytes", "", 64, {}, 0},
