@@ -113,8 +113,10 @@ bool ByteLineSource::next_line(std::string_view& line) {
             const char* last = buffer_.data() + begin_;
             begin_ = end_;
             scanned_ = 0;
-            if (rest > 0 && ends_ == LineEnds::kLfOrCr && last[rest - 1] == '\r') --rest;
-            if (rest == 0 || skipping_ || failed_) return false;
+            // A CR at the very end ends its line, an empty one too.
+            bool ended = rest > 0 && ends_ == LineEnds::kLfOrCr && last[rest - 1] == '\r';
+            if (ended) --rest;
+            if ((rest == 0 && !ended) || skipping_ || failed_) return false;
             return hand_out(line, last, rest);
         }
     }

@@ -46,6 +46,7 @@ const SplitCase kSplitCases[] = {
     // A lone CR ends a line as well (progress text on the console, kept
     // from standard error); CR LF stays one line end across any read.
     {"LoneCrEndsALine", "a\rb\nlast\r", 64, {"a", "b", "last"}, 0},
+    {"CrAtTheEndEndsAnEmptyLine", "a\r\n\r", 64, {"a", ""}, 0},
     {"ProgressBeforeALine", "\r256 blocks (8Mb) written.0 - 1: ff\r\n\r\r\n", 64,
      {"", "256 blocks (8Mb) written.0 - 1: ff", "", ""}, 0},
     // The encodings Windows tools write: the mark dropped, UTF-16 as UTF-8.
