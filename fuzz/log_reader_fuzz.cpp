@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/decoded_text.h"
 #include "fuzz/fuzz_target.h"
 #include "tests/unit/log_reader_testing.h"
 
@@ -50,16 +51,6 @@ void check_windows(const std::vector<Window>& windows) {
         furthest_end = any ? std::max(furthest_end, w.end.least) : w.end.least;
         any = true;
     }
-}
-
-// The text the line splitter sees: the log's bytes decoded as the program
-// decodes them (a UTF-8 mark dropped, UTF-16 as UTF-8).
-std::string decoded(std::string_view bytes) {
-    TextDecoder decoder;
-    std::string text;
-    decoder.feed(bytes.data(), bytes.size(), text);
-    decoder.finish(text);
-    return text;
 }
 
 // Lines as the splitter gives them: each ends at an LF, a CR LF or a lone

@@ -12,10 +12,10 @@
 
 #include <unistd.h>
 
+#include "fuzz/decoded_text.h"
 #include "fuzz/fuzz_target.h"
 #include "verify/log_file.h"
 #include "verify/numbered_pipe.h"
-#include "verify/text_decoder.h"
 
 namespace {
 
@@ -69,16 +69,6 @@ ModelFields model_fields(std::string_view raw) {
         if (*digit) fields.end = std::strtoll(digit, nullptr, 10);
     }
     return fields;
-}
-
-// The text the line splitter sees: the log's bytes decoded as the program
-// decodes them (a UTF-8 mark dropped, UTF-16 as UTF-8).
-std::string decoded(std::string_view bytes) {
-    TextDecoder decoder;
-    std::string text;
-    decoder.feed(bytes.data(), bytes.size(), text);
-    decoder.finish(text);
-    return text;
 }
 
 // Lines as a split at LF gives them, of the decoded text: each without its

@@ -54,6 +54,8 @@ struct PathParts {
     std::string extension;  // from the last '.' of the name on, dot included
 };
 PathParts split_path(const std::string& path);
+// Fills in `parts`' base and extension from the name `name` (no separator).
+void split_name(const std::string& name, PathParts& parts);
 
 // ---- directory listing -----------------------------------------------------
 

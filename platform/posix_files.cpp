@@ -211,14 +211,7 @@ PathParts split_path(const std::string& path) {
     std::size_t slash = path.rfind('/');
     std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
     parts.directory = path.substr(0, name_start);
-    std::string name = path.substr(name_start);
-    std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos) {
-        parts.base = name;
-    } else {
-        parts.base = name.substr(0, dot);
-        parts.extension = name.substr(dot);
-    }
+    split_name(path.substr(name_start), parts);
     return parts;
 }
 

@@ -259,14 +259,7 @@ PathParts split_path(const std::string& path) {
         }
     }
     parts.directory = path.substr(start, name_start - start);
-    std::string name = path.substr(name_start);
-    std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos) {
-        parts.base = name;
-    } else {
-        parts.base = name.substr(0, dot);
-        parts.extension = name.substr(dot);
-    }
+    split_name(path.substr(name_start), parts);
     return parts;
 }
 

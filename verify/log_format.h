@@ -32,6 +32,13 @@ struct LineFacts {
     std::uint64_t length = 0;
 };
 
+// The line gives the whole image's digest of `algorithm`.
+inline void say_total(LineFacts& facts, HashAlgorithm algorithm, std::string_view hash) {
+    facts.says = LineFacts::Says::kTotal;
+    facts.algorithm = algorithm;
+    facts.hash = hash;
+}
+
 // Lines that no sane log holds are never read as records: the longest
 // record line of any format (a path in a segment list, a named file in a
 // checksum list) is far shorter.

@@ -69,9 +69,7 @@ bool read_dcfldd_total(std::string_view line, LineFacts& facts) {
     if (!s.hex(hash) || !s.at_end()) return false;
     auto algorithm = algorithm_of_label(label);
     if (!algorithm || !is_digest_of(hash, *algorithm)) return false;
-    facts.says = LineFacts::Says::kTotal;
-    facts.algorithm = *algorithm;
-    facts.hash = hash;
+    say_total(facts, *algorithm, hash);
     return true;
 }
 

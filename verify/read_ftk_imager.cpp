@@ -22,9 +22,7 @@ bool read_checksum(std::string_view text, LineFacts& facts) {
     if (!s.at_end() && !s.literal(":")) return false;
     auto algorithm = algorithm_of_label(trim(label));
     if (!algorithm || !is_digest_of(hash, *algorithm)) return false;
-    facts.says = LineFacts::Says::kTotal;
-    facts.algorithm = *algorithm;
-    facts.hash = hash;
+    say_total(facts, *algorithm, hash);
     return true;
 }
 

@@ -48,9 +48,7 @@ public:
         bool of_image = false;
         if (split_key_value(trim(line), kv) && digest_key(kv.key, algorithm, of_image) && of_image &&
             is_digest_of(kv.value, algorithm)) {
-            facts.says = LineFacts::Says::kTotal;
-            facts.algorithm = algorithm;
-            facts.hash = kv.value;
+            say_total(facts, algorithm, kv.value);
         }
         return facts;
     }

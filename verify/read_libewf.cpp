@@ -24,9 +24,7 @@ bool read_log_line(std::string_view text, LineFacts& facts, bool& known) {
     known = true;
     std::string_view value = trim(text.substr(colon + 1));
     if (!is_digest_of(value, *algorithm)) return true;  // "N/A": not computed
-    facts.says = LineFacts::Says::kTotal;
-    facts.algorithm = *algorithm;
-    facts.hash = value;
+    say_total(facts, *algorithm, value);
     return true;
 }
 
@@ -40,9 +38,7 @@ bool read_info_line(std::string_view text, LineFacts& facts) {
     }
     auto algorithm = algorithm_of_label(label);
     if (!algorithm || !is_digest_of(hash, *algorithm)) return false;
-    facts.says = LineFacts::Says::kTotal;
-    facts.algorithm = *algorithm;
-    facts.hash = hash;
+    say_total(facts, *algorithm, hash);
     return true;
 }
 

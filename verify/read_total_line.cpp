@@ -61,9 +61,7 @@ bool read_total_line(std::string_view line, LineFacts& facts) {
         }
     }
     if (!named || !is_digest_of(digest, *named)) return false;
-    facts.says = LineFacts::Says::kTotal;
-    facts.algorithm = *named;
-    facts.hash = digest;
+    say_total(facts, *named, digest);
     return true;
 }
 

@@ -91,70 +91,73 @@ TEST(Dfxml, PerFileRunGivesEachFileItsSizeAndDigests) {
     std::filesystem::remove_all(dir);
 }
 
-TEST(Dfxml, MergeRunGivesTheImageWithASegmentRunEach) {
+// An image in two segments, long enough that the second is read ahead
+// while the first one's MD5 is finished, and its document's parts.
+struct TwoSegmentImage {
     std::string dir = make_temp_dir();
-    std::vector<std::uint8_t> first = pattern_bytes(100000, 1);
-    std::vector<std::uint8_t> second = pattern_bytes(33333, 2);
-    write_file(dir + "/image.001", first);
-    write_file(dir + "/image.002", second);
-    std::vector<std::uint8_t> whole = first;
-    whole.insert(whole.end(), second.begin(), second.end());
+    std::vector<std::uint8_t> whole;
+    static constexpr std::size_t kFirst = 600000, kSize = 933333;
+
+    TwoSegmentImage() {
+        whole = pattern_bytes(kSize, 1);
+        write_file(dir + "/image.001", slice(0, kFirst));
+        write_file(dir + "/image.002", slice(kFirst, kSize));
+    }
+    ~TwoSegmentImage() { std::filesystem::remove_all(dir); }
+
+    std::vector<std::uint8_t> slice(std::size_t begin, std::size_t end) const {
+        return std::vector<std::uint8_t>(whole.begin() + static_cast<std::ptrdiff_t>(begin),
+                                         whole.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+    std::string byte_run(std::size_t begin, std::size_t end, const char* type) const {
+        return "      <byte_run img_offset=\"" + std::to_string(begin) + "\" len=\"" + std::to_string(end - begin) +
+               "\" type=\"" + type + "\">\n        <hashdigest type=\"md5\">" +
+               lower(reference_digests_of(slice(begin, end)).md5) + "</hashdigest>\n      </byte_run>\n";
+    }
+    // The document of a merge run whose image has these byte runs.
+    std::string document(const std::string& runs) const {
+        std::string pattern = shown_path(dir + "/image.*");
+        return head(pattern) + file_object(pattern, kSize, "    <byte_runs>\n" + runs + "    </byte_runs>\n" +
+                                                               digests(reference_digests_of(whole), false, "    ")) +
+               "</dfxml>\n";
+    }
+};
+
+TEST(Dfxml, MergeRunGivesTheImageWithASegmentRunEach) {
+    TwoSegmentImage image;
+    const std::string& dir = image.dir;
     RunResult run = run_segmatch({"-m", dir + "/image.*", "--dfxml=" + dir + "/run.xml"});
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(valid(dir + "/run.xml"));
-    std::string pattern = shown_path(dir + "/image.*");
-    auto segment = [](std::uint64_t offset, std::uint64_t length, const std::vector<std::uint8_t>& data) {
-        return "      <byte_run img_offset=\"" + std::to_string(offset) + "\" len=\"" + std::to_string(length) +
-               "\" type=\"segment\">\n        <hashdigest type=\"md5\">" + lower(reference_digests_of(data).md5) +
-               "</hashdigest>\n      </byte_run>\n";
-    };
-    std::string runs = "    <byte_runs>\n" + segment(0, 100000, first) + segment(100000, 33333, second) +
-                       "    </byte_runs>\n";
     EXPECT_EQ(masked(read_text(dir + "/run.xml")),
-              head(pattern) + file_object(pattern, 133333, runs + digests(reference_digests_of(whole), false, "    ")) +
-                  "</dfxml>\n");
-    std::filesystem::remove_all(dir);
+              image.document(image.byte_run(0, image.kFirst, "segment") +
+                             image.byte_run(image.kFirst, image.kSize, "segment")));
 }
 
 // With a log of windows, every window whose digest the run computed is a
 // byte run of its own, among the segments in the order of the image; a
 // window that does not match is there too, with the image's digest.
 TEST(Dfxml, MergeRunWithALogGivesItsWindowsToo) {
-    std::string dir = make_temp_dir();
-    std::vector<std::uint8_t> first = pattern_bytes(100000, 1);
-    std::vector<std::uint8_t> second = pattern_bytes(33333, 2);
-    write_file(dir + "/image.001", first);
-    write_file(dir + "/image.002", second);
-    std::vector<std::uint8_t> whole = first;
-    whole.insert(whole.end(), second.begin(), second.end());
-    auto slice = [&](std::size_t begin, std::size_t end) {
-        return std::vector<std::uint8_t>(whole.begin() + static_cast<std::ptrdiff_t>(begin),
-                                         whole.begin() + static_cast<std::ptrdiff_t>(end));
-    };
-    const std::pair<std::size_t, std::size_t> windows[] = {{0, 50000}, {50000, 100000}, {100000, 133333}};
+    TwoSegmentImage image;
+    const std::string& dir = image.dir;
+    const std::size_t middle = image.kFirst / 2;
+    const std::pair<std::size_t, std::size_t> windows[] = {
+        {0, middle}, {middle, image.kFirst}, {image.kFirst, image.kSize}};
     std::string log;
     for (const auto& [begin, end] : windows) {
-        std::string md5 = lower(reference_digests_of(slice(begin, end)).md5);
-        if (begin == 50000) md5 = std::string(32, '0');  // this one does not match
+        std::string md5 = lower(reference_digests_of(image.slice(begin, end)).md5);
+        if (begin == middle) md5 = std::string(32, '0');  // this one does not match
         log += std::to_string(begin) + " - " + std::to_string(end) + ": " + md5 + "\n";
     }
     write_text(dir + "/image.log", log);
     RunResult run = run_segmatch({"-m", dir + "/image.*", "-v", dir + "/image.log", "--dfxml", dir + "/run.xml"});
     EXPECT_EQ(run.status, 3);
     EXPECT_TRUE(valid(dir + "/run.xml"));
-    auto byte_run = [&](std::size_t begin, std::size_t end, const char* type) {
-        return "      <byte_run img_offset=\"" + std::to_string(begin) + "\" len=\"" + std::to_string(end - begin) +
-               "\" type=\"" + type + "\">\n        <hashdigest type=\"md5\">" +
-               lower(reference_digests_of(slice(begin, end)).md5) + "</hashdigest>\n      </byte_run>\n";
-    };
-    std::string runs = "    <byte_runs>\n" + byte_run(0, 100000, "segment") + byte_run(0, 50000, "window") +
-                       byte_run(50000, 100000, "window") + byte_run(100000, 133333, "segment") +
-                       byte_run(100000, 133333, "window") + "    </byte_runs>\n";
-    std::string pattern = shown_path(dir + "/image.*");
     EXPECT_EQ(masked(read_text(dir + "/run.xml")),
-              head(pattern) + file_object(pattern, 133333, runs + digests(reference_digests_of(whole), false, "    ")) +
-                  "</dfxml>\n");
-    std::filesystem::remove_all(dir);
+              image.document(image.byte_run(0, image.kFirst, "segment") + image.byte_run(0, middle, "window") +
+                             image.byte_run(middle, image.kFirst, "window") +
+                             image.byte_run(image.kFirst, image.kSize, "segment") +
+                             image.byte_run(image.kFirst, image.kSize, "window")));
 }
 
 TEST(Dfxml, FillRunGivesTheStream) {

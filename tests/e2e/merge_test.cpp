@@ -368,7 +368,7 @@ TEST_F(MergeVerify, StatusMarkComesBeforeTheReportLineInOneStream) {
     const std::string window = "\n" + path + ": window " + std::to_string(first) + " - " +
                                std::to_string(first + segments[1].data.size()) + ": " + md5 + " MISMATCH\n";
     const std::string verdict = "NOT VERIFIED: 4 of 5 segments match the hash log, 1 MISMATCH\n";
-    for (const std::string& log_name : {"numbered.log", "windows.log"}) {
+    for (const std::string log_name : {"numbered.log", "windows.log"}) {
         SCOPED_TRACE(log_name);
         bool numbered = log_name == "numbered.log";
         RunResult run = run_segmatch({"-m", "case.*", "-v", log_name}, one_stream);

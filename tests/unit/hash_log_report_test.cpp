@@ -53,15 +53,24 @@ TEST(HashLogReport, WindowLines) {
               "\nPAST THE END: 2 windows of the hash log, bytes 1000 - 3000, lie past the 2500 bytes read\n");
 }
 
+// A summary of the given kind, windows, algorithms, totals and files.
+LogSummary summary(LogKind kind, std::uint64_t windows, unsigned algorithms, bool totals, std::uint64_t files = 0) {
+    LogSummary made;
+    made.kind = kind;
+    made.windows = windows;
+    made.algorithms = algorithms;
+    made.totals = totals;
+    made.files = files;
+    return made;
+}
+
 TEST(HashLogReport, FirstLineNamesTheLog) {
-    LogSummary dc3dd{LogKind::kDc3dd, 1, bit(kSha256), true};
-    EXPECT_EQ(hash_log_line(dc3dd), "\nHash log: dc3dd, 1 piece, sha256\n");
-    LogSummary totals{LogKind::kGuymager, 0, bit(kMd5) | bit(kSha512), true};
-    EXPECT_EQ(hash_log_line(totals), "\nHash log: Guymager, totals only, md5 sha512\n");
-    LogSummary nothing{LogKind::kDcfldd, 0, 0, false};
-    EXPECT_EQ(hash_log_line(nothing), "\nHash log: dcfldd, 0 windows\n");
-    LogSummary list{LogKind::kChecksumList, 0, bit(kMd5) | bit(kSha256), false, 1};
-    EXPECT_EQ(hash_log_line(list), "\nHash log: checksum list, 1 file, md5 sha256\n");
+    EXPECT_EQ(hash_log_line(summary(LogKind::kDc3dd, 1, bit(kSha256), true)), "\nHash log: dc3dd, 1 piece, sha256\n");
+    EXPECT_EQ(hash_log_line(summary(LogKind::kGuymager, 0, bit(kMd5) | bit(kSha512), true)),
+              "\nHash log: Guymager, totals only, md5 sha512\n");
+    EXPECT_EQ(hash_log_line(summary(LogKind::kDcfldd, 0, 0, false)), "\nHash log: dcfldd, 0 windows\n");
+    EXPECT_EQ(hash_log_line(summary(LogKind::kChecksumList, 0, bit(kMd5) | bit(kSha256), false, 1)),
+              "\nHash log: checksum list, 1 file, md5 sha256\n");
 }
 
 std::vector<std::string> texts_of(const std::vector<TotalVerdict>& verdicts) {
