@@ -8,8 +8,10 @@
 #
 # Environment:
 #   BENCH_DIR  scratch directory for the data (default ${TMPDIR:-/tmp}/segmatch-bench);
-#              about 3 GiB: the file, the same bytes split into 8 segments, and its
-#              first half as one file and as 512 segments of 1 MiB
+#              about 4 GiB: the file, the same bytes split into 8 segments, its
+#              first half as one file, as 512 segments of 1 MiB and as two files of
+#              256 MiB, 5,000 files of 1 to 200 KB cut from it, and a dcfldd log of
+#              1 MiB windows over its first half
 #   RUNS       timed runs per command (default 5)
 #   WARMUP     untimed runs per command before them (default 1)
 #   ENGINE_BENCH  the engine benchmark program, for the SHA-384 + SHA-512 target
@@ -42,7 +44,7 @@ die() { echo "compare.sh: $*" >&2; exit 1; }
 quote() { printf "'%s'" "${1//\'/\'\\\'\'}"; }
 
 install_tools() {
-  "$root/tools/install-deps.sh" coreutils rhash hashdeep hyperfine openssl time
+  "$root/tools/install-deps.sh" coreutils rhash hashdeep hyperfine openssl time dcfldd python3
 }
 
 # The data: 1 GiB of AES-128-CTR keystream under a fixed key, so the bytes are
@@ -77,8 +79,42 @@ make_data() {
     mkdir -p "$bench_dir/small"
     split -b "$small_segment_size" -d -a 3 --numeric-suffixes=1 "$bench_dir/half.bin" "$bench_dir/small/seg."
   fi
+  make_many_files
+  # The first half in two files, and in the first four segments of 128 MiB.
+  if [[ ! -f $bench_dir/two/b.bin ]]; then
+    mkdir -p "$bench_dir/two"
+    head -c "$((half_size / 2))" "$bench_dir/half.bin" >"$bench_dir/two/a.bin"
+    tail -c "$((half_size / 2))" "$bench_dir/half.bin" >"$bench_dir/two/b.bin"
+  fi
+  mkdir -p "$bench_dir/quarters"
+  local k
+  for k in 1 2 3 4; do ln -f "$bench_dir/segments/seg.00$k" "$bench_dir/quarters/seg.00$k"; done
+  if [[ ! -s $bench_dir/windows.log ]]; then
+    dcfldd if="$bench_dir/half.bin" of=/dev/null hash=md5 hashwindow=1M \
+      hashlog="$bench_dir/windows.log.tmp" 2>/dev/null
+    mv "$bench_dir/windows.log.tmp" "$bench_dir/windows.log"
+  fi
   echo "warming the page cache"
-  cat "$file" "$bench_dir"/segments/seg.* "$bench_dir/half.bin" "$bench_dir"/small/seg.* >/dev/null
+  cat "$file" "$bench_dir"/segments/seg.* "$bench_dir/half.bin" "$bench_dir"/small/seg.* \
+    "$bench_dir"/two/*.bin "$bench_dir"/many/* >/dev/null
+}
+
+# 5,000 files of 1 to 200 KB (about 490 MB), cut from the data file at
+# places and lengths drawn from a fixed seed.
+make_many_files() {
+  if [[ -f $bench_dir/many/f04999.bin ]]; then return; fi
+  rm -rf "$bench_dir/many"
+  mkdir -p "$bench_dir/many"
+  python3 - "$bench_dir/data.bin" "$bench_dir/many" <<'EOF_PY'
+import random, sys
+data = open(sys.argv[1], "rb").read(1 << 28)
+draw = random.Random(27)
+for k in range(5000):
+    length = draw.randint(1000, 200000)
+    start = draw.randint(0, len(data) - length)
+    with open(f"{sys.argv[2]}/f{k:05d}.bin", "wb") as out:
+        out.write(data[start:start + length])
+EOF_PY
 }
 
 # Hex digests of segmatch's report, in report order, joined; segment lines
@@ -128,6 +164,25 @@ check_all_modes() {
   check_mode "merge all six" "$file_six" "$segmatch" "${six[@]}" -m "$segs"
   check_mode "merge 512 x 1 MiB" "$(md5_sha1_of "$(rhash_six <"$bench_dir/half.bin")")" \
     "$segmatch" -m "$bench_dir/small/seg.*"
+  check_mode "merge 4 segments -v windows" "$(md5_sha1_of "$(rhash_six <"$bench_dir/half.bin")")" \
+    "$segmatch" -m "$bench_dir/quarters/seg.*" -v "$bench_dir/windows.log"
+  check_files "per-file 5,000 files" "$bench_dir/many"
+  check_files "per-file two files" "$bench_dir/two"
+}
+
+# Per-file mode over a folder: every file's MD5 and SHA-1 against rhash's,
+# file by file, in the report's order.
+check_files() {
+  local label=$1 folder=$2 out=$bench_dir/results/check.out mem=$bench_dir/results/check.mem
+  /usr/bin/time -v -o "$mem" "$segmatch" -f "$folder/*" >"$out" 2>/dev/null || die "$label: exit status $?"
+  local got expected
+  # The wildcard matches . and .. too: their blocks (of no bytes) are left out.
+  got=$(awk '/^ File: / { name = $2; dir = name ~ /\/\.\.?$/ }
+             /^ (MD5|SHA) / && !dir { printf "%s %s\n", name, $2 }' "$out" | sort)
+  expected=$(rhash --md5 --sha1 --printf '%p %M\n%p %H\n' "$folder"/* | awk '{ print $1, toupper($2) }' | sort)
+  [[ $got == "$expected" ]] || die "$label: digests differ from rhash"
+  peak_kib[$label]=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$mem")
+  printf '  %-28s digests match rhash, peak RSS %s KiB\n' "$label" "${peak_kib[$label]}"
 }
 
 # Times one group with hyperfine. Arguments: group name, then name/command pairs;
@@ -183,6 +238,18 @@ time_all_groups() {
   time_group merge-small-segments \
     "per-file (-f 512 MiB)" "$s -f $half" \
     "merge (-m 512 segments of 1 MiB)" "$s -m $small"
+  # Many files: the report of each goes to a file, as a user keeps it.
+  time_group many-files \
+    "segmatch -f 5000 files" "$s -f $(quote "$bench_dir/many/*") -o /dev/null" \
+    "rhash --md5 --sha1 -r" "rhash --md5 --sha1 -r $(quote "$bench_dir/many")" \
+    "hashdeep -c md5 + sha1 -r" "hashdeep -c md5,sha1 -r $(quote "$bench_dir/many")"
+  time_group two-files \
+    "segmatch -f two files of 256 MiB" "$s -f $(quote "$bench_dir/two/*") -o /dev/null" \
+    "rhash --md5 --sha1 (two files)" "rhash --md5 --sha1 $(quote "$bench_dir/two")/*.bin"
+  time_group merge-windows \
+    "merge 4 x 128 MiB" "$s -m $(quote "$bench_dir/quarters/seg.*") -o /dev/null" \
+    "merge 4 x 128 MiB -v 1 MiB windows" \
+    "$s -m $(quote "$bench_dir/quarters/seg.*") -v $(quote "$bench_dir/windows.log") -o /dev/null"
   # The live progress: standard error on the terminal against /dev/null,
   # both through the same wrapper.
   time_group live-per-file \
@@ -237,7 +304,7 @@ warn_if_busy() {
       if (slow != "")
         printf "\nWARNING: the machine was busy, these commands waited for a core:\n%s" \
                "the wall ratios are unreliable; rerun when the machine is idle.\n", slow }' \
-    "$bench_dir"/results/{md5-sha1,all-six,modes-md5-sha1,modes-all-six,merge-small-segments,live-per-file,live-merge}.csv
+    "$bench_dir"/results/{md5-sha1,all-six,modes-md5-sha1,modes-all-six,merge-small-segments,many-files,two-files,merge-windows,live-per-file,live-merge}.csv
 }
 
 # One tracked target, decided by the wall or the CPU ratio (the last
@@ -289,6 +356,9 @@ print_summary() {
   print_group modes-md5-sha1 modes
   print_group modes-all-six modes
   print_group merge-small-segments modes
+  print_group many-files peers
+  print_group two-files peers
+  print_group merge-windows modes
   print_group live-per-file live
   print_group live-merge live
 
@@ -297,18 +367,25 @@ print_summary() {
   echo
   printf '  %-52s %6s %6s  %s\n' "targets (segmatch/other)" "wall" "cpu" "decided by"
   print_target "MD5+SHA-1 vs rhash --md5 --sha1" md5-sha1 "segmatch -f" "$two" 0.80 cpu
-  print_target "MD5+SHA-1 vs openssl md5 alone" md5-sha1 "segmatch -f" "openssl md5 (MD5 alone)" 1.00 wall
+  print_target "MD5+SHA-1 vs openssl md5 alone" md5-sha1 "segmatch -f" "openssl md5 (MD5 alone)" 0.85 wall
   print_target "MD5+SHA-1 vs rhash --md5 --sha1" md5-sha1 "segmatch -f" "$two" 0.75 wall
   print_target "all six vs rhash all six" all-six "$six" "rhash all six" 0.35 wall
   print_target "all six vs rhash all six" all-six "$six" "rhash all six" 0.75 cpu
   print_target "merge 512 x 1 MiB vs the same bytes as one file" merge-small-segments \
-    "merge (-m 512 segments of 1 MiB)" "per-file (-f 512 MiB)" 1.10 wall
+    "merge (-m 512 segments of 1 MiB)" "per-file (-f 512 MiB)" 1.08 wall
+  print_target "5000 files of 1-200 KB vs rhash -r" many-files \
+    "segmatch -f 5000 files" "rhash --md5 --sha1 -r" 0.35 wall
+  print_target "two files of 256 MiB vs rhash" two-files \
+    "segmatch -f two files of 256 MiB" "rhash --md5 --sha1 (two files)" 0.45 wall
+  print_target "merge -v 1 MiB windows vs the same merge alone" merge-windows \
+    "merge 4 x 128 MiB -v 1 MiB windows" "merge 4 x 128 MiB" 1.05 wall
   print_engine_target
   echo
   echo "segmatch peak memory (target < 16 MiB in every mode)"
   local label
   for label in "per-file MD5+SHA-1" "per-file all six" "fill MD5+SHA-1" "fill all six" \
-               "merge MD5+SHA-1" "merge all six" "merge 512 x 1 MiB"; do
+               "merge MD5+SHA-1" "merge all six" "merge 512 x 1 MiB" "merge 4 segments -v windows" \
+               "per-file 5,000 files" "per-file two files"; do
     awk -v l="$label" -v k="${peak_kib[$label]}" -v t="$memory_target_kib" 'BEGIN {
       printf "  %-28s %8.1f MiB  %s\n", l, k / 1024, k < t ? "met" : "not met" }'
   done

@@ -150,6 +150,14 @@ KernelList<JointSha384Sha512Blocks> list_joint_sha384_sha512_kernels() {
     return kernels;
 }
 
+KernelList<PairedMd5Sha1Blocks> list_paired_md5_sha1_kernels() {
+    KernelList<PairedMd5Sha1Blocks> kernels{{"portable", paired_md5_sha1_blocks_portable, 1.32}};
+#if defined(__x86_64__)
+    if (has_sha_ni(cpu_features())) kernels.push_back({"sha-ni", paired_md5_sha1_blocks_sha_ni, 0.64});
+#endif
+    return kernels;
+}
+
 // The lists are ordered from portable to fastest, so the last entry is the
 // one to run unless the build asks for portable kernels only.
 template <class Fn>
@@ -171,7 +179,8 @@ DigestKernels& kernel_slots() {
                                  pick(joint_md5_sha256_kernels()),
                                  pick(joint_md5_md5_kernels()),
                                  pick(joint_md5_md5_sha1_kernels()),
-                                 pick(joint_sha384_sha512_kernels())};
+                                 pick(joint_sha384_sha512_kernels()),
+                                 pick(paired_md5_sha1_kernels())};
     return kernels;
 }
 
@@ -228,6 +237,11 @@ std::span<const Kernel<JointMd5Md5Sha1Blocks>> joint_md5_md5_sha1_kernels() {
 
 std::span<const Kernel<JointSha384Sha512Blocks>> joint_sha384_sha512_kernels() {
     static const KernelList<JointSha384Sha512Blocks> kernels = list_joint_sha384_sha512_kernels();
+    return kernels;
+}
+
+std::span<const Kernel<PairedMd5Sha1Blocks>> paired_md5_sha1_kernels() {
+    static const KernelList<PairedMd5Sha1Blocks> kernels = list_paired_md5_sha1_kernels();
     return kernels;
 }
 

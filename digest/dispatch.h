@@ -41,6 +41,13 @@ using JointMd5Md5Sha1Blocks = void (*)(std::uint32_t first[4], std::uint32_t sec
 // same 128-byte blocks, sharing one message schedule.
 using JointSha384Sha512Blocks = void (*)(std::uint64_t sha384[8], std::uint64_t sha512[8], const std::uint8_t* data,
                                          std::size_t blocks);
+// Two streams at once, each with its own bytes and its own MD5 and SHA-1
+// chains, `blocks` blocks of each: one core runs both MD5 chains side by
+// side, as it runs two chains over one stream, and the SHA-1 rounds in their
+// gaps (many files hashed together).
+using PairedMd5Sha1Blocks = void (*)(std::uint32_t md5_a[4], std::uint32_t sha1_a[5], const std::uint8_t* data_a,
+                                     std::uint32_t md5_b[4], std::uint32_t sha1_b[5], const std::uint8_t* data_b,
+                                     std::size_t blocks);
 // Fold `length` bytes into the running CRC-32 value (no complement inside).
 using Crc32Kernel = std::uint32_t (*)(std::uint32_t value, const std::uint8_t* data, std::size_t length);
 
@@ -68,6 +75,9 @@ struct DigestKernels {
     Kernel<JointMd5Md5Blocks> joint_md5_md5;
     Kernel<JointMd5Md5Sha1Blocks> joint_md5_md5_sha1;
     Kernel<JointSha384Sha512Blocks> joint_sha384_sha512;
+    // Two streams' MD5 and SHA-1; its cost is per byte of the two streams
+    // together (half the bytes of each).
+    Kernel<PairedMd5Sha1Blocks> paired_md5_sha1;
 
     // The cost of the single-chain kernel that computes `algorithm`.
     double cost_of(HashAlgorithm algorithm) const;
@@ -88,6 +98,7 @@ std::span<const Kernel<JointMd5Sha256Blocks>> joint_md5_sha256_kernels();
 std::span<const Kernel<JointMd5Md5Blocks>> joint_md5_md5_kernels();
 std::span<const Kernel<JointMd5Md5Sha1Blocks>> joint_md5_md5_sha1_kernels();
 std::span<const Kernel<JointSha384Sha512Blocks>> joint_sha384_sha512_kernels();
+std::span<const Kernel<PairedMd5Sha1Blocks>> paired_md5_sha1_kernels();
 
 // For tests and benchmarks: while an object lives, the engines use `pinned`;
 // the previous kernels come back when it is destroyed. Not for use while
@@ -122,6 +133,9 @@ void joint_md5_md5_sha1_blocks_portable(std::uint32_t first[4], std::uint32_t se
                                         const std::uint8_t* data, std::size_t blocks);
 void joint_sha384_sha512_blocks_portable(std::uint64_t sha384[8], std::uint64_t sha512[8], const std::uint8_t* data,
                                          std::size_t blocks);
+void paired_md5_sha1_blocks_portable(std::uint32_t md5_a[4], std::uint32_t sha1_a[5], const std::uint8_t* data_a,
+                                     std::uint32_t md5_b[4], std::uint32_t sha1_b[5], const std::uint8_t* data_b,
+                                     std::size_t blocks);
 
 #if defined(__x86_64__)
 // sha1_x86.cpp: SHA extensions (needs SHA, SSSE3, SSE4.1).
@@ -146,6 +160,9 @@ void joint_md5_sha256_blocks_sha_ni(std::uint32_t md5[4], std::uint32_t sha256[8
                                     std::size_t blocks);
 void joint_md5_md5_sha1_blocks_sha_ni(std::uint32_t first[4], std::uint32_t second[4], std::uint32_t sha1[5],
                                       const std::uint8_t* data, std::size_t blocks);
+void paired_md5_sha1_blocks_sha_ni(std::uint32_t md5_a[4], std::uint32_t sha1_a[5], const std::uint8_t* data_a,
+                                   std::uint32_t md5_b[4], std::uint32_t sha1_b[5], const std::uint8_t* data_b,
+                                   std::size_t blocks);
 // sha512_joint.cpp: the AVX2 single-chain kernel once per chain, which beats
 // two chains interleaved in scalar registers (sixteen working variables do
 // not fit in them).

@@ -25,3 +25,9 @@ void joint_md5_md5_sha1_update(Md5State& first, Md5State& second, Sha1State& sha
 // Two states of the SHA-512 family (one started by sha384_reset, one by
 // sha512_reset), fed the same bytes.
 void joint_sha384_sha512_update(Sha512State& sha384, Sha512State& sha512, const void* data, std::size_t length);
+
+// Two streams, each with its own MD5 and SHA-1 states fed `length` bytes of
+// its own: both MD5 and both SHA-1 chains in one kernel pass where both
+// streams stand at a block boundary, else one stream after the other.
+void paired_md5_sha1_update(Md5State& md5_a, Sha1State& sha1_a, const void* data_a, Md5State& md5_b, Sha1State& sha1_b,
+                            const void* data_b, std::size_t length);

@@ -25,3 +25,12 @@ void joint_md5_md5_sha1_blocks_portable(std::uint32_t first[4], std::uint32_t se
                                         const std::uint8_t* data, std::size_t blocks) {
     run_jointly<Sha1Scalar>({first, second}, sha1, data, blocks);
 }
+
+// Scalar registers hold one MD5 and one SHA-1 chain at most: the two streams
+// go one after the other.
+void paired_md5_sha1_blocks_portable(std::uint32_t md5_a[4], std::uint32_t sha1_a[5], const std::uint8_t* data_a,
+                                     std::uint32_t md5_b[4], std::uint32_t sha1_b[5], const std::uint8_t* data_b,
+                                     std::size_t blocks) {
+    joint_md5_sha1_blocks_portable(md5_a, sha1_a, data_a, blocks);
+    joint_md5_sha1_blocks_portable(md5_b, sha1_b, data_b, blocks);
+}

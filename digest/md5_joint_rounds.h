@@ -1,5 +1,6 @@
 // One or two MD5 chains and, optionally, the chain of another digest over the
-// same 64-byte blocks, interleaved step by step. An MD5 chain is a single
+// same 64-byte blocks, interleaved step by step; or two streams of blocks,
+// each with its MD5 chain and its other chain, the four interleaved. An MD5 chain is a single
 // dependency chain of short steps that leaves most of a core's ALUs idle;
 // whatever else is spread among its steps runs in those gaps. The other
 // chain is a class with a constructor that loads it, store(), and per block
@@ -84,6 +85,50 @@ template <class Other, int N>
     Other other(other_chain);
     joint_blocks(md5, other, data, blocks);
     other.store(other_chain);
+}
+
+// Step I of each stream's MD5 chain over that stream's block, then the
+// other chains' group due: groups alternate between the two streams.
+template <int I, class Other>
+[[gnu::always_inline]] MD5_JOINT_TARGET inline void paired_step(std::uint32_t (&md5)[2][4], Other (&other)[2],
+                                                                const std::uint8_t* const (&block)[2]) {
+    md5_steps::md5_step<I>(md5[0], md5_steps::step_input<I>(block[0]));
+    md5_steps::md5_step<I>(md5[1], md5_steps::step_input<I>(block[1]));
+    if constexpr (constexpr int g = group_after_step(I, 2 * Other::kGroups); g >= 0) {
+        other[g % 2].template group<g / 2>();
+    }
+}
+
+template <class Other, int... I>
+[[gnu::always_inline]] MD5_JOINT_TARGET inline void paired_block(std::uint32_t (&md5)[2][4], Other (&other)[2],
+                                                                 const std::uint8_t* const (&block)[2],
+                                                                 std::integer_sequence<int, I...>) {
+    (paired_step<I>(md5, other, block), ...);
+}
+
+// Two streams of `blocks` blocks each: stream s has its MD5 chain md5[s],
+// its other chain other_chain[s] (run by `Other`) and its blocks at data[s].
+template <class Other>
+[[gnu::always_inline]] MD5_JOINT_TARGET inline void run_paired(std::uint32_t* const (&md5_chain)[2],
+                                                               std::uint32_t* const (&other_chain)[2],
+                                                               const std::uint8_t* const (&data)[2],
+                                                               std::size_t blocks) {
+    Other other[2] = {Other(other_chain[0]), Other(other_chain[1])};
+    for (std::size_t at = 0; at < 64 * blocks; at += 64) {
+        const std::uint8_t* const block[2] = {data[0] + at, data[1] + at};
+        std::uint32_t md5[2][4];
+        for (int s = 0; s < 2; ++s) {
+            for (int i = 0; i < 4; ++i) md5[s][i] = md5_chain[s][i];
+            other[s].begin(block[s]);
+        }
+        paired_block(md5, other, block, std::make_integer_sequence<int, 64>{});
+        for (int s = 0; s < 2; ++s) {
+            other[s].end();
+            for (int i = 0; i < 4; ++i) md5_chain[s][i] += md5[s][i];
+        }
+    }
+    other[0].store(other_chain[0]);
+    other[1].store(other_chain[1]);
 }
 
 }  // namespace

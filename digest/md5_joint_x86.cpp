@@ -28,4 +28,11 @@ SHA_NI_TARGET void joint_md5_md5_sha1_blocks_sha_ni(std::uint32_t first[4], std:
     run_jointly<Sha1Lanes>({first, second}, sha1, data, blocks);
 }
 
+SHA_NI_TARGET void paired_md5_sha1_blocks_sha_ni(std::uint32_t md5_a[4], std::uint32_t sha1_a[5],
+                                                 const std::uint8_t* data_a, std::uint32_t md5_b[4],
+                                                 std::uint32_t sha1_b[5], const std::uint8_t* data_b,
+                                                 std::size_t blocks) {
+    run_paired<Sha1Lanes>({md5_a, md5_b}, {sha1_a, sha1_b}, {data_a, data_b}, blocks);
+}
+
 #endif

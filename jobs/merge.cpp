@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -26,6 +27,7 @@ struct SegmentResult {
     std::string path;
     Md5Text digest {};
     SegmentVerdict verdict;  // a match also when not verifying
+    std::uint64_t end = 0;   // bytes of the stream up to the segment's end
 };
 
 // How the run as a whole went, for the final block and the exit status.
@@ -252,17 +254,46 @@ std::string final_notes(const MergeProgress& progress, const SegmentCheck& check
     return notes;
 }
 
+// The next segment, opened while the last one's tail is still hashed, and
+// its open's outcome kept for the point where the run reports it.
+struct NextSegment {
+    std::size_t index = 0;
+    std::uint64_t offset = 0;  // where it starts in the stream
+    std::optional<Input> input;
+};
+
+// Chunks of the next segment read while the last one's MD5 is finished:
+// enough to keep the workers busy while the segment's lines are written
+// (whether its MD5 is ready or not), half the pipeline's ring at most.
+constexpr std::uint32_t kLeastReadAhead = 8;
+constexpr std::uint32_t kMostReadAhead = 32;
+
+// Opens segment `index` and reads its first chunks into the engines while
+// the workers still hash the segment before it; not where the windows of a
+// hash log cut the chunks (their digests are taken segment by segment).
+void open_ahead(const std::vector<SegmentFile>& files, std::size_t index, StreamFeeder& feeder,
+                const SegmentCheck& check, const InputFaults& faults, NextSegment& next) {
+    if (index >= files.size() || check.needs_window_engine() || !feeder.on_workers()) return;
+    next.index = index;
+    next.offset = feeder.stream_bytes();
+    next.input = open_input(files[index].path, faults);
+    if (next.input->is_open()) feeder.read_ahead(*next.input, kLeastReadAhead, kMostReadAhead);
+}
+
 // Hashes one opened segment and writes its line; a read that failed or a
 // size that moved is marked in `progress`. False when the run was
 // interrupted in the middle of it: it then gets no line.
 bool hash_segment(Input& input, const platform::DirEntry& entry, StreamFeeder& feeder, SegmentResult& segment,
-                  MergeProgress& progress, RunOutput& out, WindowCuts* cuts) {
+                  MergeProgress& progress, RunOutput& out, WindowCuts* cuts, const std::function<void()>& next) {
     bool whole = feeder.hash_input(input, cuts);
     std::optional<SizeChange> change = whole ? size_change(input) : std::nullopt;
     input.file.close();
     if (!whole && out.interrupted()) return false;
+    segment.end = feeder.stream_bytes();
     // The whole-stream engines may still be at work on this segment.
-    segment.digest = feeder.finish_segment();
+    feeder.end_segment();
+    if (whole) next();
+    segment.digest = feeder.take_segment_digest();
     if (!whole) report_segment_read_error(out, input.path, input.offset, input.failure);
     if (change) report_segment_size_change(out, input.path, *change);
     write_report(out, merge_column(escaped_name(entry.name)) + segment.digest.data() + "\n");
@@ -271,12 +302,12 @@ bool hash_segment(Input& input, const platform::DirEntry& entry, StreamFeeder& f
     return true;
 }
 
-// Opens, hashes and checks segment `index` of `files`, and writes its
-// table line; false when it cannot be opened or the run was interrupted,
-// which ends the run there.
+// Opens (or takes the input opened ahead), hashes and checks segment
+// `index` of `files`, and writes its table line; false when it cannot be
+// opened or the run was interrupted, which ends the run there.
 bool merge_segment(const std::vector<SegmentFile>& files, std::size_t index, SegmentCheck& check,
                    StreamFeeder& feeder, MergeProgress& progress, const RunSettings& settings,
-                   const InputFaults& faults, RunOutput& out) {
+                   const InputFaults& faults, RunOutput& out, NextSegment& next) {
     SegmentResult segment;
     segment.path = files[index].path;
     platform::DirEntry entry = segment_entry(files[index]);
@@ -284,7 +315,9 @@ bool merge_segment(const std::vector<SegmentFile>& files, std::size_t index, Seg
     std::string size = count_text(static_cast<std::int64_t>(entry.size));
     write_status(out, "\n File: " + std::string(15 - std::min<std::size_t>(15, name.size()), ' ') + name + "  " +
                           std::string(14 - std::min<std::size_t>(14, size.size()), ' ') + size);
-    Input input = open_input(segment.path, faults);
+    const bool opened_ahead = next.input && next.index == index;
+    Input input = opened_ahead ? std::move(*next.input) : open_input(segment.path, faults);
+    next.input.reset();
     if (!input.is_open()) {
         report_unopened_segment(out, segment.path, input.failure);
         progress.unopened_path = segment.path;
@@ -293,12 +326,14 @@ bool merge_segment(const std::vector<SegmentFile>& files, std::size_t index, Seg
     }
     std::int64_t start = platform::calendar_seconds();
     write_segment_start(out, start);
-    std::uint64_t offset = feeder.stream_bytes();
+    // Bytes read ahead are already in the stream: the segment starts before them.
+    std::uint64_t offset = opened_ahead ? next.offset : feeder.stream_bytes();
     check.start_segment(index, offset, entry.size);
-    if (!hash_segment(input, entry, feeder, segment, progress, out, check.cuts())) return false;
+    auto open_next = [&] { open_ahead(files, index + 1, feeder, check, faults, next); };
+    if (!hash_segment(input, entry, feeder, segment, progress, out, check.cuts(), open_next)) return false;
     if (out.dfxml) {
         progress.segment_runs.push_back(
-            DfxmlByteRun{offset, feeder.stream_bytes() - offset, false, HashAlgorithm::kMd5, segment.digest.data()});
+            DfxmlByteRun{offset, segment.end - offset, false, HashAlgorithm::kMd5, segment.digest.data()});
     }
     bool last = index + 1 == files.size();
     segment.verdict = check.end_segment(feeder, segment.digest, last);
@@ -338,8 +373,9 @@ int merge_segments(const RunSettings& settings, RunOutput& out, HashLog* log, co
     write_table_header(out, files.size(), head.segments + progress.order_warnings);
     live.follow_image(image.bytes);
 
+    NextSegment next;
     for (std::size_t index = 0; index < files.size() && !out.interrupted(); ++index) {
-        if (!merge_segment(files, index, *check, feeder, progress, settings, setup.faults, out)) break;
+        if (!merge_segment(files, index, *check, feeder, progress, settings, setup.faults, out, next)) break;
     }
     if (out.interrupted()) {  // no final block: the digests would be of a part
         std::fputs("\n\n", out.status);

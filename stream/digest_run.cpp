@@ -22,6 +22,22 @@ void DigestRun::add(const std::uint8_t* chunk, std::uint32_t length, const Windo
     for (Engine engine : engines_) feed(engine, chunk, length, step);
 }
 
+bool DigestRun::pairs() const {
+    return engines_.size() == 1 && engines_.front() == Engine::kJointMd5Sha1;
+}
+
+void DigestRun::add_paired(DigestRun& a, const std::uint8_t* chunk_a, DigestRun& b, const std::uint8_t* chunk_b,
+                           std::uint32_t length) {
+    if (!a.pairs() || !b.pairs()) {
+        a.add(chunk_a, length);
+        b.add(chunk_b, length);
+        return;
+    }
+    using enum HashAlgorithm;
+    paired_md5_sha1_update(a.whole<Md5Calls>(kMd5), a.whole<Sha1Calls>(kSha1), chunk_a, b.whole<Md5Calls>(kMd5),
+                           b.whole<Sha1Calls>(kSha1), chunk_b, length);
+}
+
 void DigestRun::feed(Engine engine, const std::uint8_t* chunk, std::uint32_t length, const WindowStep& step) {
     if (std::optional<HashAlgorithm> algorithm = algorithm_of(engine)) {
         whole_[*algorithm].add(chunk, length);
@@ -44,12 +60,31 @@ void DigestRun::feed(Engine engine, const std::uint8_t* chunk, std::uint32_t len
     case Engine::kJointSha384Sha512:
         joint_sha384_sha512_update(whole<Sha384Calls>(kSha384), whole<Sha512Calls>(kSha512), chunk, length);
         return;
+    case Engine::kJointWindowSha1: feed_window_and_sha1(chunk, length, step); return;
     }
 }
 
 void DigestRun::feed_window(const std::uint8_t* chunk, std::uint32_t length, const WindowStep& step) {
     if (step.start) window_.start(step.algorithm);
     if (step.feed) window_.add(chunk, length);
+    end_window_chunk(step);
+}
+
+// The window's MD5 and the stream's SHA-1 are fed the same bytes: one pass
+// of the joint kernel, as the stream's MD5 and SHA-1 get.
+void DigestRun::feed_window_and_sha1(const std::uint8_t* chunk, std::uint32_t length, const WindowStep& step) {
+    using enum HashAlgorithm;
+    if (step.start) window_.start(step.algorithm);
+    if (step.feed && window_.algorithm() == kMd5) {
+        joint_md5_sha1_update(window_.state<Md5Calls>(), whole<Sha1Calls>(kSha1), chunk, length);
+    } else {
+        if (step.feed) window_.add(chunk, length);
+        whole_[kSha1].add(chunk, length);
+    }
+    end_window_chunk(step);
+}
+
+void DigestRun::end_window_chunk(const WindowStep& step) {
     if (step.peek) {
         // The window goes on past this point: its digest so far is taken
         // from a copy, and the window itself keeps its state.

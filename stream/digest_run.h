@@ -24,6 +24,7 @@ enum class Engine : std::uint8_t {
     kJointMd5Md5,        // the whole stream's and the segment's MD5
     kJointMd5Md5Sha1,    // both MD5s and SHA-1
     kJointSha384Sha512,  // the whole stream's SHA-384 and SHA-512
+    kJointWindowSha1,    // the windows (in one kernel pass where a window is an MD5) and the whole stream's SHA-1
 };
 
 // The engine of the whole stream's digest of `algorithm`.
@@ -85,6 +86,13 @@ public:
     void start();
     // Feeds one chunk to every engine, in order. No engine writes into it.
     void add(const std::uint8_t* chunk, std::uint32_t length, const WindowStep& step = {});
+    // Whether two runs' chunks may go through one kernel pass together: they
+    // compute MD5 and SHA-1 alone (the paired kernel's digests).
+    bool pairs() const;
+    // Feeds `a` and `b` one chunk each, of the same length, as a.add() and
+    // b.add() would; runs that pair() share a kernel pass.
+    static void add_paired(DigestRun& a, const std::uint8_t* chunk_a, DigestRun& b, const std::uint8_t* chunk_b,
+                           std::uint32_t length);
     // Feeds one chunk to one engine. Different engines may be fed at the
     // same time from different threads; one engine must be fed its chunks in
     // stream order, one call at a time. Only the window engine reads `step`.
@@ -107,6 +115,8 @@ public:
 
 private:
     void feed_window(const std::uint8_t* chunk, std::uint32_t length, const WindowStep& step);
+    void feed_window_and_sha1(const std::uint8_t* chunk, std::uint32_t length, const WindowStep& step);
+    void end_window_chunk(const WindowStep& step);
     // The engine's own state of the whole stream's digest of `algorithm`,
     // whose Calls struct is `Calls`, for the joint updates.
     template <class Calls>

@@ -31,6 +31,7 @@ constexpr auto kEngines = [] {
         {Engine::kJointMd5Md5, whole_bit(kMd5) | digest_bit(Engine::kSegmentMd5)},
         {Engine::kJointMd5Md5Sha1, whole_bit(kMd5) | digest_bit(Engine::kSegmentMd5) | whole_bit(kSha1)},
         {Engine::kJointSha384Sha512, whole_bit(kSha384) | whole_bit(kSha512)},
+        {Engine::kJointWindowSha1, digest_bit(Engine::kWindow) | whole_bit(kSha1)},
     };
     std::array<EngineDigests, kSingleEngines + std::size(joint)> engines{};
     for (std::size_t i = 0; i < kSingleEngines; ++i) {
@@ -69,6 +70,7 @@ double cost_of(Engine engine, const DigestKernels& kernels) {
     case Engine::kJointMd5Md5: return kernels.joint_md5_md5.cost;
     case Engine::kJointMd5Md5Sha1: return kernels.joint_md5_md5_sha1.cost;
     case Engine::kJointSha384Sha512: return kernels.joint_sha384_sha512.cost;
+    case Engine::kJointWindowSha1: return kernels.joint_md5_sha1.cost;
     }
     return 0;
 }

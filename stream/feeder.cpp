@@ -52,10 +52,37 @@ void StreamFeeder::feed(const std::uint8_t* chunk, std::uint32_t length, const W
 }
 
 bool StreamFeeder::hash_input(Input& input, WindowCuts* cuts) {
-    if (live_) live_->start(input.size_at_open.value_or(0));
-    bool whole = read_to_end(input, cuts);
+    if (live_) {
+        live_->start(input.size_at_open.value_or(0));
+        for (std::uint64_t shown = 0; shown < ahead_.bytes; shown += kChunkSize) {
+            live_->advance(static_cast<std::uint32_t>(std::min<std::uint64_t>(kChunkSize, ahead_.bytes - shown)));
+        }
+    }
+    bool whole = ahead_.stopped ? false : ahead_.ended || read_to_end(input, cuts);
+    ahead_ = {};
     if (live_) live_->end();
     return whole;
+}
+
+void StreamFeeder::read_ahead(Input& input, std::uint32_t least, std::uint32_t most) {
+    for (std::uint32_t k = 0; k < most && (k < least || !segment_digest_ready()); ++k) {
+        if (stop_ && stop_()) {
+            ahead_.stopped = true;
+            return;
+        }
+        std::uint8_t* buffer = buffer_for_next_read();
+        ChunkRead chunk = read_chunk(input, buffer, kChunkSize);
+        if (chunk.failed) {
+            ahead_.stopped = true;
+            return;
+        }
+        if (chunk.count == 0) {
+            ahead_.ended = true;
+            return;
+        }
+        feed(buffer, chunk.count);
+        ahead_.bytes += chunk.count;
+    }
 }
 
 bool StreamFeeder::read_to_end(Input& input, WindowCuts* cuts) {
@@ -80,9 +107,23 @@ bool StreamFeeder::read_to_end(Input& input, WindowCuts* cuts) {
 
 void StreamFeeder::add_unchanging(const std::uint8_t* chunk, std::uint32_t length) { feed(chunk, length); }
 
-Md5Text StreamFeeder::finish_segment() {
-    if (pipeline_) pipeline_->wait_for(Engine::kSegmentMd5);
-    return run_.finish_segment();
+void StreamFeeder::end_segment() {
+    if (pipeline_has_chunks()) {
+        pipeline_->publish_segment_end();
+    } else {
+        segment_digests_.push_back(run_.finish_segment());
+    }
+}
+
+bool StreamFeeder::segment_digest_ready() {
+    return !segment_digests_.empty() || (pipeline_ && pipeline_->segment_digest_ready());
+}
+
+Md5Text StreamFeeder::take_segment_digest() {
+    if (segment_digests_.empty()) return pipeline_->take_segment_digest();
+    Md5Text digest = segment_digests_.front();
+    segment_digests_.pop_front();
+    return digest;
 }
 
 std::vector<std::string> StreamFeeder::window_digests(bool finish_open) {

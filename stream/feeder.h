@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -75,9 +76,23 @@ public:
     // the same filled buffer every time).
     void add_unchanging(const std::uint8_t* chunk, std::uint32_t length);
 
-    // Merge mode: waits until the segment MD5 has every chunk so far, then
-    // finishes it and starts it again for the next segment.
-    Md5Text finish_segment();
+    // Merge mode: the segment ends with the chunks fed so far. Its MD5 is
+    // finished there, on the workers while they still hash its tail, and
+    // taken in order by take_segment_digest().
+    void end_segment();
+    // Whether worker threads hash the stream's chunks (past its first few,
+    // given more than one processor).
+    bool on_workers() const { return pipeline_has_chunks(); }
+    // Whether the MD5 of the segment ended first and not yet taken is ready.
+    bool segment_digest_ready();
+    // Waits for that MD5 and takes it.
+    Md5Text take_segment_digest();
+    // Merge mode: reads the start of the next segment into the engines,
+    // `least` chunks and then on while the last one's MD5 is not yet ready,
+    // `most` chunks in all, with no progress shown; hash_input() of the same
+    // input goes on from there. No window cuts: only for a stream without
+    // the window engine.
+    void read_ahead(Input& input, std::uint32_t least, std::uint32_t most);
     // Merge mode: waits until the window engine has every chunk so far and
     // takes the digests of the windows it finished; with `finish_open`, it
     // also finishes the window in flight and adds its digest last.
@@ -92,6 +107,8 @@ private:
     // The pipeline for the next chunk, started on first need; null when the
     // plain loop takes it.
     EnginePipeline* pipeline_for_next_chunk();
+    // Whether the chunks fed so far went to the pipeline in part.
+    bool pipeline_has_chunks() const { return pipeline_ && stream_chunks_ > plan_.plain_chunks; }
     std::uint8_t* buffer_for_next_read();
     void feed(const std::uint8_t* chunk, std::uint32_t length, const WindowStep& step = {});
     bool read_to_end(Input& input, WindowCuts* cuts);
@@ -106,6 +123,14 @@ private:
     std::uint64_t stream_chunks_ = 0;
     std::uint64_t stream_bytes_ = 0;
     std::uint64_t windows_finished_ = 0;  // since their digests were last taken
+    std::deque<Md5Text> segment_digests_;  // finished on this thread, not yet taken
+    // What read_ahead() left for hash_input().
+    struct ReadAhead {
+        std::uint64_t bytes = 0;
+        bool ended = false;    // the input's end was reached
+        bool stopped = false;  // a read failed, or the stop query said to stop
+    };
+    ReadAhead ahead_;
     bool pipeline_refused_ = false;
     std::unique_ptr<EnginePipeline> pipeline_;
     ReadProgress* live_;

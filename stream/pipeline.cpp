@@ -39,13 +39,48 @@ std::uint8_t* EnginePipeline::next_buffer() {
 }
 
 void EnginePipeline::publish(const std::uint8_t* data, std::uint32_t length, const WindowStep& step) {
+    publish_chunk(Chunk{data, length, step});
+}
+
+void EnginePipeline::publish_segment_end() {
+    Chunk chunk;
+    chunk.ends_segment = true;
+    publish_chunk(chunk);
+}
+
+void EnginePipeline::publish_chunk(const Chunk& chunk) {
+    bool wake = false;
     {
         std::unique_lock<std::mutex> lock(mutex_);
         if (!ring_has_room()) wait_until(lock, Awaited::kRoom);
-        ring_[published_ % kRingChunks] = Chunk{data, length, step};
+        ring_[published_ % kRingChunks] = chunk;
         ++published_;
+        // An idle worker is woken once a few chunks wait for it, not for
+        // every chunk: a quick engine that has caught up would otherwise
+        // sleep and wake once a chunk, two system calls each time.
+        wake = idle_workers_ > 0 && published_ - published_at_wake_ >= kChunksPerWake;
+        if (wake) published_at_wake_ = published_;
     }
+    if (wake) work_ready_.notify_all();
+}
+
+void EnginePipeline::wake_idle_workers(std::unique_lock<std::mutex>&) {
+    if (idle_workers_ == 0 || published_at_wake_ == published_) return;
+    published_at_wake_ = published_;
     work_ready_.notify_all();
+}
+
+bool EnginePipeline::segment_digest_ready() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !segment_digests_.empty();
+}
+
+Md5Text EnginePipeline::take_segment_digest() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    wait_until(lock, Awaited::kSegmentDigest);
+    Md5Text digest = segment_digests_.front();
+    segment_digests_.pop_front();
+    return digest;
 }
 
 void EnginePipeline::wait_for(Engine digest) {
@@ -59,6 +94,8 @@ void EnginePipeline::wait_for_all() {
 }
 
 void EnginePipeline::wait_until(std::unique_lock<std::mutex>& lock, Awaited awaited, Engine engine) {
+    // No chunk may wait for a sleeping worker while the job waits too.
+    wake_idle_workers(lock);
     awaited_ = awaited;
     awaited_engine_ = engine;
     progress_.wait(lock, [this] { return awaited_is_ready(); });
@@ -77,6 +114,8 @@ bool EnginePipeline::awaited_is_ready() const {
         });
     case Awaited::kAll:
         return slowest_taken() == published_;
+    case Awaited::kSegmentDigest:
+        return !segment_digests_.empty();
     case Awaited::kNothing:
         break;
     }
@@ -104,16 +143,31 @@ void EnginePipeline::work() {
         Lane* lane = furthest_behind_free_lane();
         if (!lane) {
             if (stopping_) return;
+            ++idle_workers_;
             work_ready_.wait(lock);
+            --idle_workers_;
             continue;
         }
         lane->busy = true;
         Chunk chunk = ring_[lane->taken % kRingChunks];
         lock.unlock();
-        run_.feed(lane->engine, chunk.data, chunk.length, chunk.step);
+        take(*lane, chunk);
         lock.lock();
         lane->busy = false;
         ++lane->taken;
         if (awaited_is_ready()) progress_.notify_one();
     }
+}
+
+// Feeds the chunk to the lane's engine; at a segment's end, the engine that
+// feeds the segment MD5 finishes it (no other engine touches that state).
+void EnginePipeline::take(Lane& lane, const Chunk& chunk) {
+    if (!chunk.ends_segment) {
+        run_.feed(lane.engine, chunk.data, chunk.length, chunk.step);
+        return;
+    }
+    if (!engine_feeds(lane.engine, Engine::kSegmentMd5)) return;
+    Md5Text digest = run_.finish_segment();
+    std::lock_guard<std::mutex> lock(mutex_);
+    segment_digests_.push_back(digest);
 }

@@ -13,6 +13,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -23,7 +24,8 @@
 
 class EnginePipeline {
 public:
-    static constexpr std::uint32_t kRingChunks = 32;
+    static constexpr std::uint32_t kRingChunks = 64;
+    static constexpr std::uint32_t kChunksPerWake = 8;
 
     // Starts min(threads, engines.size()) workers for `engines` of `run`.
     // When the system refuses a thread, running() is false and nothing may
@@ -45,6 +47,15 @@ public:
     // room in the ring.
     void publish(const std::uint8_t* data, std::uint32_t length, const WindowStep& step = {});
 
+    // Merge mode: the segment ends with the chunks published so far. The
+    // engine of the segment's MD5 finishes it there and starts it again,
+    // while the chunks after it go on.
+    void publish_segment_end();
+    // Whether the next segment digest is ready now.
+    bool segment_digest_ready();
+    // Waits for the next segment's MD5, in the order the segments ended.
+    Md5Text take_segment_digest();
+
     // Wait until the engines that feed one digest (the single engine
     // `digest` names), or every engine, have taken every chunk published so
     // far. The job may then use that digest's state.
@@ -61,12 +72,16 @@ private:
         const std::uint8_t* data = nullptr;
         std::uint32_t length = 0;
         WindowStep step;
+        bool ends_segment = false;  // no bytes: the segment MD5 ends here
     };
     // What the job's thread is waiting for, so that the workers wake it only
     // once it can go on.
-    enum class Awaited : std::uint8_t { kNothing, kRoom, kEngine, kAll };
+    enum class Awaited : std::uint8_t { kNothing, kRoom, kEngine, kAll, kSegmentDigest };
 
     void work();
+    void publish_chunk(const Chunk& chunk);
+    void wake_idle_workers(std::unique_lock<std::mutex>& lock);
+    void take(Lane& lane, const Chunk& chunk);
     Lane* furthest_behind_free_lane();
     std::uint64_t slowest_taken() const;
     bool ring_has_room() const { return published_ - slowest_taken() < kRingChunks; }
@@ -79,6 +94,9 @@ private:
     std::vector<Lane> lanes_;
     Chunk ring_[kRingChunks];
     std::uint64_t published_ = 0;
+    std::uint64_t published_at_wake_ = 0;  // the chunks published when idle workers were last woken
+    unsigned idle_workers_ = 0;             // waiting for chunks
+    std::deque<Md5Text> segment_digests_;  // finished by the workers, not yet taken
     bool stopping_ = false;
     Awaited awaited_ = Awaited::kNothing;
     Engine awaited_engine_ = Engine::kWindow;

@@ -9,12 +9,14 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
 #include <memory>
 #include <random>
 
+#include "jobs/dfxml.h"
 #include "jobs/exit_status.h"
 #include "stream/feeder.h"
 #include "jobs/jobs.h"
@@ -30,6 +32,7 @@ struct JobOutput {
     std::string report;
     std::string status;  // clock readings masked
     std::string batch;
+    std::string dfxml;  // the document: every file's size and digests, every segment's byte run
     int exit_status = -1;
 };
 
@@ -90,7 +93,7 @@ protected:
 
     // The modes on the test's settings, as run_job calls them.
     auto per_file() {
-        return [this](RunOutput& out) { return hash_matching_files(settings, out, nullptr, setup); };
+        return [this](RunOutput& out) { return hash_matching_files(settings, out, hash_log.get(), setup); };
     }
     auto merge() {
         return [this](RunOutput& out) { return merge_segments(settings, out, hash_log.get(), setup); };
@@ -105,6 +108,8 @@ protected:
         std::FILE* report = std::tmpfile();
         std::FILE* status = std::tmpfile();
         RunOutput out{report, status};
+        DfxmlDocument document("test", "segmatch", 0);
+        out.dfxml = &document;
         std::size_t threads_before = thread_count();
         JobOutput output;
         output.exit_status = job(out);
@@ -112,6 +117,7 @@ protected:
         output.report = contents(report);
         output.status = mask_seconds(mask_clock(contents(status)));
         output.batch = read_text(dir + "/recover.bat");
+        output.dfxml = document.text();
         std::fclose(report);
         std::fclose(status);
         return output;
@@ -127,6 +133,7 @@ protected:
             EXPECT_EQ(threaded.report, plain.report);
             EXPECT_EQ(threaded.status, plain.status);
             EXPECT_EQ(threaded.batch, plain.batch);
+            EXPECT_EQ(threaded.dfxml, plain.dfxml);
             EXPECT_EQ(threaded.exit_status, plain.exit_status);
         }
         return plain;
@@ -166,6 +173,35 @@ TEST_F(JobsOnThreads, PerFileStressWithAFileThatCannotBeOpenedAndOneCutShort) {
                            "\n MD5        " + cut.md5 + "\n SHA        " + cut.sha1 + "\n SHA2_256   " + cut.sha256;
     EXPECT_NE(plain.report.find(expected), std::string::npos) << plain.report;
     EXPECT_NE(plain.report.find("\n File: " + dir + "/f07.bin\n Can't open this file: not hashed (input/output error)\n"), std::string::npos);
+}
+
+// Many files against an md5sum list, hashed side by side: every file's
+// lines come right after its block, in listing order, and the verdict
+// counts the same findings on every plan.
+TEST_F(JobsOnThreads, PerFileAgainstAListWithEveryFinding) {
+    std::mt19937 random(14);
+    std::vector<std::string> paths;
+    for (int k = 0; k < 40; ++k) {
+        add_file(numbered("g%02d.bin", k), edgy_size(random), 300u + k);
+        paths.push_back(dir + "/" + numbered("g%02d.bin", k));
+    }
+    std::vector<std::string> md5s = reference_md5s_of_files(paths);
+    std::string list;
+    for (int k = 0; k < 40; ++k) {
+        if (k == 17) continue;  // not listed
+        std::string md5 = k == 5 ? std::string(32, 'f') : md5s[static_cast<std::size_t>(k)];
+        for (char& c : md5) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        list += md5 + "  " + numbered("g%02d.bin", k) + "\n";
+    }
+    list += std::string(32, '0') + "  gone.bin\n";
+    verify_against(list);
+    settings.recovery_on = 0;
+    settings.pattern_path = dir + "/g*.bin";
+    JobOutput plain = expect_same_output_on_every_plan(per_file());
+    EXPECT_EQ(plain.exit_status, kExitDifference);
+    EXPECT_TRUE(plain.report.ends_with(
+        "\nFILE MISSING: gone.bin\n\nNOT VERIFIED: 38 of 40 files match the hash list, 1 MISMATCH, 1 NOT IN HASHLOG, 1 FILE MISSING\n"))
+        << plain.report;
 }
 
 std::string segment_line(const std::string& name, const std::string& md5) {

@@ -49,7 +49,7 @@ const Costs kPortable{1.0, 1.42, 2.58, 1.6, 0.16, 1.32, 2.32, 1.05, 1.72, 2.56};
 
 TEST(EnginePlan, PicksTheJointEnginesThatFinishSoonestAndSpendLeast) {
     const DigestChoice md5_sha1{}, merge{false, 0, true}, all_six{true, kAllSha2, false},
-        merge_all_six{true, kAllSha2, true};
+        merge_all_six{true, kAllSha2, true}, merge_windows{false, 0, true, true};
     const struct {
         const char* label;
         Costs costs;
@@ -66,6 +66,12 @@ TEST(EnginePlan, PicksTheJointEnginesThatFinishSoonestAndSpendLeast) {
         {"merge, 2 threads", kShaNi, merge, 2, {E::kJointMd5Md5, kSha1}},
         // Portable SHA-1 is slower than MD5: it keeps the whole-stream MD5.
         {"merge, portable, 2 threads", kPortable, merge, 2, {E::kJointMd5Sha1, E::kSegmentMd5}},
+        // The windows' MD5 joins SHA-1 as the stream's MD5 does: a log's
+        // windows cost no more wall time than the segment MD5 already takes.
+        {"merge with windows, 1 thread", kShaNi, merge_windows, 1, {E::kJointMd5Md5, E::kJointWindowSha1}},
+        {"merge with windows, 2 threads", kShaNi, merge_windows, 2, {E::kJointMd5Md5, E::kJointWindowSha1}},
+        {"merge with windows, portable, 2 threads", kPortable, merge_windows, 2,
+         {E::kJointMd5Md5, E::kJointWindowSha1}},
         // The cheaper SHA goes alone; SHA-384 and SHA-512 from one schedule.
         {"all six, 1 thread", kShaNi, all_six, 1, {kCrc, E::kJointMd5Sha256, kSha1, E::kJointSha384Sha512}},
         {"all six, 2 threads", kShaNi, all_six, 2, {kCrc, E::kJointMd5Sha256, kSha1, E::kJointSha384Sha512}},
@@ -84,25 +90,28 @@ TEST(EnginePlan, PicksTheJointEnginesThatFinishSoonestAndSpendLeast) {
 // Whatever the costs, every chosen digest is fed by exactly one engine and
 // no other digest by any.
 TEST(EnginePlan, FeedsEveryChosenDigestOnce) {
-    const Engine singles[] = {kCrc, kWholeMd5, E::kSegmentMd5, kSha1, kSha256, kSha384, kSha512};
+    const Engine singles[] = {kCrc, kWholeMd5, E::kSegmentMd5, E::kWindow, kSha1, kSha256, kSha384, kSha512};
     for (const Costs& costs : {kShaNi, kPortable}) {
         for (std::uint32_t sha2 = 0; sha2 <= kAllSha2; sha2 += kSha256Bit) {
             for (bool crc : {false, true}) {
-                for (bool segments : {false, true}) {
-                    const DigestChoice choice{crc, sha2, segments};
+                // Per-file, merge, and merge against a log's windows.
+                for (int mode = 0; mode < 3; ++mode) {
+                    const bool segments = mode > 0, windows = mode == 2;
+                    const DigestChoice choice{crc, sha2, segments, windows};
                     for (unsigned threads : {0u, 1u, 2u, 3u, 16u}) {
                         const std::vector<Engine> plan = plan_engines(choice, threads, kernels_costing(costs));
                         for (Engine digest : singles) {
                             const bool chosen = digest == kWholeMd5 || digest == kSha1 ||
                                                 (digest == kCrc && crc) || (digest == E::kSegmentMd5 && segments) ||
+                                                (digest == E::kWindow && windows) ||
                                                 (digest == kSha256 && (sha2 & kSha256Bit)) ||
                                                 (digest == kSha384 && (sha2 & kSha384Bit)) ||
                                                 (digest == kSha512 && (sha2 & kSha512Bit));
                             int feeders = 0;
                             for (Engine engine : plan) feeders += engine_feeds(engine, digest);
                             EXPECT_EQ(feeders, chosen ? 1 : 0) << "digest " << static_cast<int>(digest) << ", sha2 "
-                                                               << sha2 << ", crc " << crc << ", segments "
-                                                               << segments << ", " << threads << " threads";
+                                                               << sha2 << ", crc " << crc << ", mode " << mode
+                                                               << ", " << threads << " threads";
                         }
                     }
                 }

@@ -4,6 +4,7 @@
 // the end-to-end tests send the signal itself.)
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 
 #include "jobs/jobs.h"
@@ -15,7 +16,7 @@ class Interruption : public CapturedStreams {
 protected:
     void SetUp() override {
         CapturedStreams::SetUp();
-        out.interrupt_query = [this] { return interrupted; };
+        out.interrupt_query = [this] { return interrupted.load(); };
     }
     // Interrupts the run when `path` is about to be read at `offset`, and
     // keeps the order in which the inputs were opened.
@@ -30,7 +31,7 @@ protected:
                         }};
     }
 
-    bool interrupted = false;
+    std::atomic<bool> interrupted = false;  // set from the thread that reads
     std::vector<std::string> opened;
 };
 
@@ -39,6 +40,7 @@ std::string file_block(const std::string& path, const std::vector<std::uint8_t>&
     return "\n File: " + path + "\n MD5        " + d.md5 + "\n SHA        " + d.sha1 + "\n";
 }
 
+// One file at a time: nothing is opened after the file in hand.
 TEST_F(Interruption, PerFileKeepsTheFilesDoneAndStopsAtTheOneInHand) {
     std::map<std::string, std::vector<std::uint8_t>> files = {
         {dir + "/a.bin", add_file("a.bin", 1000, 1)},
@@ -46,6 +48,7 @@ TEST_F(Interruption, PerFileKeepsTheFilesDoneAndStopsAtTheOneInHand) {
         {dir + "/c.bin", add_file("c.bin", 3000, 3)},
     };
     interrupt_at(dir + "/b.bin", 65536);
+    setup.threads = {1, 0};
     settings.pattern_path = dir + "/*.bin";
     hash_matching_files(settings, out, nullptr, setup);
 
@@ -54,6 +57,33 @@ TEST_F(Interruption, PerFileKeepsTheFilesDoneAndStopsAtTheOneInHand) {
     std::string expected;
     for (std::size_t i = 0; i + 1 < opened.size(); ++i) expected += file_block(opened[i], files[opened[i]]);
     EXPECT_EQ(report_text(), expected);
+    EXPECT_EQ(status_text(), "");
+}
+
+// Files hashed side by side: the files after the one in hand may be done
+// already, but the report stops where a one-at-a-time run would, and the
+// files before it may have been cut short too: whole blocks, in order, of
+// the files before the one in hand at most.
+TEST_F(Interruption, PerFileOnSeveralThreadsKeepsWholeBlocksInOrderUpToTheOneInHand) {
+    std::vector<std::string> names;
+    std::map<std::string, std::vector<std::uint8_t>> files;
+    for (int k = 0; k < 12; ++k) {
+        std::string name = "f" + std::to_string(10 + k) + ".bin";
+        files[dir + "/" + name] = add_file(name, k == 6 ? 400000 : 70000 + 1000 * k, 40 + k);
+        names.push_back(dir + "/" + name);
+    }
+    interrupt_at(names[6], 3 * 65536);
+    setup.threads = {2, 0};
+    settings.pattern_path = dir + "/f*.bin";
+    hash_matching_files(settings, out, nullptr, setup);
+
+    std::string report = report_text();
+    std::string expected;
+    for (std::size_t i = 0; i < 6 && report.size() > expected.size(); ++i) {
+        expected += file_block(opened[i], files[opened[i]]);
+    }
+    EXPECT_EQ(report, expected);
+    EXPECT_EQ(report.find(names[6]), std::string::npos);
     EXPECT_EQ(status_text(), "");
 }
 

@@ -213,6 +213,7 @@ TEST_F(InterruptedRun, PerFileReportHoldsEveryFinishedBlock) {
                                                               {dir + "/b.bin", add_file("b.bin", 2000, 16)},
                                                               {dir + "/c.bin", add_file("c.bin", 3000, 17)}};
     record_opens();
+    setup.threads = {1, 0};  // one file at a time: each block is written before the next open
     settings.pattern_path = dir + "/*.bin";
     EXPECT_EQ(hash_matching_files(settings, out, nullptr, setup), kExitSuccess);
     ASSERT_EQ(opened.size(), 3u);

@@ -37,7 +37,8 @@ DigestKernels kernels_at_level(std::size_t level) {
                          at_level(sha256_kernels(), level),     at_level(sha512_kernels(), level),
                          at_level(crc32_kernels(), level),      at_level(joint_md5_sha1_kernels(), level),
                          at_level(joint_md5_sha256_kernels(), level), at_level(joint_md5_md5_kernels(), level),
-                         at_level(joint_md5_md5_sha1_kernels(), level), at_level(joint_sha384_sha512_kernels(), level)};
+                         at_level(joint_md5_md5_sha1_kernels(), level), at_level(joint_sha384_sha512_kernels(), level),
+                         at_level(paired_md5_sha1_kernels(), level)};
 }
 
 std::vector<KernelSet> kernel_sets() {
@@ -236,6 +237,50 @@ TEST_P(JointUpdates, TwoMd5StreamsOutOfStepKeepTheirOwnBlocks) {
             EXPECT_EQ(md5_of(states.md5), stream.whole.md5) << label;
             EXPECT_EQ(md5_of(states.md5_second), stream.segment_md5s[k]) << label;
             EXPECT_EQ(sha1_of(states.sha1), stream.whole.sha1) << label;
+        }
+    }
+}
+
+// Two files hashed side by side, each with its own MD5 and SHA-1: fed the
+// same lengths together as far as the shorter goes (in random pieces, or
+// in 64 KiB chunks as the workers read them), one of them started a few
+// bytes ahead (its blocks then lie elsewhere), then the longer one's rest
+// alone. Each gets the digests of its own bytes.
+TEST_P(JointUpdates, TwoStreamsPairedKeepTheirOwnDigests) {
+    static const Message other = [] {
+        std::vector<std::uint8_t> bytes = pattern_bytes(150001, 99);
+        return Message{bytes, reference_digests_of(bytes)};
+    }();
+    std::vector<const Message*> list{&other};
+    for (const Message& message : messages()) list.push_back(&message);
+    for (const Message* b : list) {
+        for (std::size_t ahead : {std::size_t{0}, std::size_t{10}, std::size_t{64}}) {
+            for (bool chunks : {false, true}) {
+                const Message& a = other;
+                States sa, sb;
+                joint_md5_sha1_update(sa.md5, sa.sha1, a.bytes.data(), ahead);
+                const std::size_t together = std::min(a.bytes.size() - ahead, b->bytes.size());
+                std::vector<std::size_t> pieces = random_pieces(together, 5);
+                if (chunks) {
+                    pieces.assign(together / 65536, 65536);
+                    pieces.push_back(together % 65536);
+                }
+                std::size_t at = 0;
+                for (std::size_t piece : pieces) {
+                    paired_md5_sha1_update(sa.md5, sa.sha1, a.bytes.data() + ahead + at, sb.md5, sb.sha1,
+                                           b->bytes.data() + at, piece);
+                    at += piece;
+                }
+                ASSERT_EQ(at, together);
+                joint_md5_sha1_update(sa.md5, sa.sha1, a.bytes.data() + ahead + at, a.bytes.size() - ahead - at);
+                joint_md5_sha1_update(sb.md5, sb.sha1, b->bytes.data() + at, b->bytes.size() - at);
+                const std::string label = "with " + std::to_string(b->bytes.size()) + " bytes, " +
+                                          std::to_string(ahead) + " ahead" + (chunks ? ", 64 KiB chunks" : "");
+                EXPECT_EQ(md5_of(sa.md5), a.digests.md5) << label;
+                EXPECT_EQ(sha1_of(sa.sha1), a.digests.sha1) << label;
+                EXPECT_EQ(md5_of(sb.md5), b->digests.md5) << label;
+                EXPECT_EQ(sha1_of(sb.sha1), b->digests.sha1) << label;
+            }
         }
     }
 }
