@@ -132,6 +132,17 @@ const bool registered = [] {
     });
     add_openssl_row("md5+sha1/openssl", {EVP_md5(), EVP_sha1()});
 
+    // Two streams' MD5 and SHA-1 (many files hashed side by side): a chunk of
+    // each per iteration, so the rate is per stream; against the joint rows,
+    // twice the rate would be free.
+    for (const auto& kernel : paired_md5_sha1_kernels()) {
+        add_row(std::string("2x md5+sha1/") + kernel.name,
+                [=, md5_a = md5_chain(), sha1_a = sha1_chain(), md5_b = md5_chain(),
+                 sha1_b = sha1_chain()](const std::uint8_t* data) mutable {
+                    kernel.run(md5_a.data(), sha1_a.data(), data, md5_b.data(), sha1_b.data(), data, kBlocks64);
+                });
+    }
+
     for (const auto& kernel : joint_md5_sha256_kernels()) {
         add_row(std::string("md5+sha256/") + kernel.name,
                 [=, md5 = md5_chain(), sha256 = sha256_chain()](const std::uint8_t* data) mutable {

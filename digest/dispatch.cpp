@@ -18,6 +18,7 @@ struct CpuFeatures {
     bool bmi = false;  // BMI1 and BMI2
     bool avx512 = false;  // F, BW and VL, with the OS saving the ZMM state
     bool vpclmul = false;
+    bool intel = false;  // the maker's name in CPUID; the kernels' costs differ by maker
 };
 
 #if defined(__x86_64__)
@@ -29,6 +30,8 @@ __attribute__((target("xsave"))) unsigned long long read_xcr0() {
 CpuFeatures detect_cpu() {
     CpuFeatures cpu;
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid(0, &eax, &ebx, &ecx, &edx)) return cpu;
+    cpu.intel = ebx == 0x756E6547 && edx == 0x49656E69 && ecx == 0x6C65746E;  // "GenuineIntel"
     if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return cpu;
     cpu.pclmul = ecx & (1u << 1);
     cpu.ssse3 = ecx & (1u << 9);
@@ -62,98 +65,108 @@ const CpuFeatures& cpu_features() {
 template <class Fn>
 using KernelList = std::vector<Kernel<Fn>>;
 
+// A kernel's processor time per byte relative to the portable MD5 kernel,
+// from the engine benchmark on a 2-core AMD EPYC and a 2-core Intel Xeon
+// (with SHA-NI and AVX-512). The two makers' cores differ most where the
+// kernels overlap chains: an Intel core runs SHA-NI and the interleaved MD5
+// chains with less to spare, so there two digests on two cores often beat
+// one joint pass. Other makers' cores get the AMD figures.
+double cost(double amd, double intel) {
+    return cpu_features().intel ? intel : amd;
+}
+
 // What every kernel on the SHA extensions needs.
 [[maybe_unused]] bool has_sha_ni(const CpuFeatures& cpu) {
     return cpu.sha && cpu.ssse3 && cpu.sse41;
 }
 
 KernelList<Md5Blocks> list_md5_kernels() {
-    return {{"portable", md5_blocks_portable, 1.00}};
+    return {{"portable", md5_blocks_portable, cost(1, 1)}};
 }
 
 KernelList<Sha1Blocks> list_sha1_kernels() {
-    KernelList<Sha1Blocks> kernels{{"portable", sha1_blocks_portable, 1.42}};
+    KernelList<Sha1Blocks> kernels{{"portable", sha1_blocks_portable, cost(1.42, 2.41)}};
 #if defined(__x86_64__)
     const CpuFeatures& cpu = cpu_features();
-    if (has_sha_ni(cpu)) kernels.push_back({"sha-ni", sha1_blocks_sha_ni, 0.42});
+    if (has_sha_ni(cpu)) kernels.push_back({"sha-ni", sha1_blocks_sha_ni, cost(0.42, 0.5)});
 #endif
     return kernels;
 }
 
 KernelList<Sha256Blocks> list_sha256_kernels() {
-    KernelList<Sha256Blocks> kernels{{"portable", sha256_blocks_portable, 2.58}};
+    KernelList<Sha256Blocks> kernels{{"portable", sha256_blocks_portable, cost(2.58, 3.99)}};
 #if defined(__x86_64__)
     const CpuFeatures& cpu = cpu_features();
-    if (has_sha_ni(cpu)) kernels.push_back({"sha-ni", sha256_blocks_sha_ni, 0.44});
+    if (has_sha_ni(cpu)) kernels.push_back({"sha-ni", sha256_blocks_sha_ni, cost(0.44, 0.49)});
 #endif
     return kernels;
 }
 
 KernelList<Sha512Blocks> list_sha512_kernels() {
-    KernelList<Sha512Blocks> kernels{{"portable", sha512_blocks_portable, 1.60}};
+    KernelList<Sha512Blocks> kernels{{"portable", sha512_blocks_portable, cost(1.6, 2.54)}};
 #if defined(__x86_64__)
     const CpuFeatures& cpu = cpu_features();
     if (cpu.avx2 && cpu.bmi) {
-        kernels.push_back({"avx2", sha512_blocks_avx2, 0.80});
-        if (cpu.avx512) kernels.push_back({"avx512", sha512_blocks_avx512, 0.77});
+        kernels.push_back({"avx2", sha512_blocks_avx2, cost(0.8, 1.53)});
+        if (cpu.avx512) kernels.push_back({"avx512", sha512_blocks_avx512, cost(0.77, 1.37)});
     }
 #endif
     return kernels;
 }
 
 KernelList<Crc32Kernel> list_crc32_kernels() {
-    KernelList<Crc32Kernel> kernels{{"slice16", crc32_portable, 0.16}};
+    KernelList<Crc32Kernel> kernels{{"slice16", crc32_portable, cost(0.16, 0.26)}};
 #if defined(__x86_64__)
     const CpuFeatures& cpu = cpu_features();
     if (cpu.pclmul) {
-        kernels.push_back({"pclmul", crc32_pclmul, 0.056});
-        if (cpu.vpclmul && cpu.avx2) kernels.push_back({"vpclmul-avx2", crc32_vpclmul_avx2, 0.03});
-        if (cpu.vpclmul && cpu.avx512) kernels.push_back({"vpclmul-avx512", crc32_vpclmul_avx512, 0.016});
+        kernels.push_back({"pclmul", crc32_pclmul, cost(0.056, 0.035)});
+        if (cpu.vpclmul && cpu.avx2) kernels.push_back({"vpclmul-avx2", crc32_vpclmul_avx2, cost(0.03, 0.016)});
+        if (cpu.vpclmul && cpu.avx512) kernels.push_back({"vpclmul-avx512", crc32_vpclmul_avx512, cost(0.016, 0.012)});
     }
 #endif
     return kernels;
 }
 
 KernelList<JointMd5Sha1Blocks> list_joint_md5_sha1_kernels() {
-    KernelList<JointMd5Sha1Blocks> kernels{{"portable", joint_md5_sha1_blocks_portable, 1.32}};
+    KernelList<JointMd5Sha1Blocks> kernels{{"portable", joint_md5_sha1_blocks_portable, cost(1.32, 2.36)}};
 #if defined(__x86_64__)
-    if (has_sha_ni(cpu_features())) kernels.push_back({"sha-ni", joint_md5_sha1_blocks_sha_ni, 1.00});
+    if (has_sha_ni(cpu_features())) kernels.push_back({"sha-ni", joint_md5_sha1_blocks_sha_ni, cost(1, 1.28)});
 #endif
     return kernels;
 }
 
 KernelList<JointMd5Sha256Blocks> list_joint_md5_sha256_kernels() {
-    KernelList<JointMd5Sha256Blocks> kernels{{"portable", joint_md5_sha256_blocks_portable, 2.32}};
+    KernelList<JointMd5Sha256Blocks> kernels{{"portable", joint_md5_sha256_blocks_portable, cost(2.32, 4.67)}};
 #if defined(__x86_64__)
-    if (has_sha_ni(cpu_features())) kernels.push_back({"sha-ni", joint_md5_sha256_blocks_sha_ni, 1.00});
+    if (has_sha_ni(cpu_features())) kernels.push_back({"sha-ni", joint_md5_sha256_blocks_sha_ni, cost(1, 1.11)});
 #endif
     return kernels;
 }
 
 KernelList<JointMd5Md5Sha1Blocks> list_joint_md5_md5_sha1_kernels() {
-    KernelList<JointMd5Md5Sha1Blocks> kernels{{"portable", joint_md5_md5_sha1_blocks_portable, 1.72}};
+    KernelList<JointMd5Md5Sha1Blocks> kernels{{"portable", joint_md5_md5_sha1_blocks_portable, cost(1.72, 3.41)}};
 #if defined(__x86_64__)
-    if (has_sha_ni(cpu_features())) kernels.push_back({"sha-ni", joint_md5_md5_sha1_blocks_sha_ni, 1.15});
+    if (has_sha_ni(cpu_features())) kernels.push_back({"sha-ni", joint_md5_md5_sha1_blocks_sha_ni, cost(1.15, 1.89)});
 #endif
     return kernels;
 }
 
 KernelList<JointSha384Sha512Blocks> list_joint_sha384_sha512_kernels() {
-    KernelList<JointSha384Sha512Blocks> kernels{{"portable", joint_sha384_sha512_blocks_portable, 2.56}};
+    KernelList<JointSha384Sha512Blocks> kernels{{"portable", joint_sha384_sha512_blocks_portable, cost(2.56, 3.99)}};
 #if defined(__x86_64__)
     const CpuFeatures& cpu = cpu_features();
     if (cpu.avx2 && cpu.bmi) {
-        kernels.push_back({"avx2", joint_sha384_sha512_blocks_avx2, 1.62});
-        if (cpu.avx512) kernels.push_back({"avx512", joint_sha384_sha512_blocks_avx512, 1.15});
+        kernels.push_back({"avx2", joint_sha384_sha512_blocks_avx2, cost(1.62, 3.08)});
+        if (cpu.avx512) kernels.push_back({"avx512", joint_sha384_sha512_blocks_avx512, cost(1.15, 1.64)});
     }
 #endif
     return kernels;
 }
 
 KernelList<PairedMd5Sha1Blocks> list_paired_md5_sha1_kernels() {
-    KernelList<PairedMd5Sha1Blocks> kernels{{"portable", paired_md5_sha1_blocks_portable, 1.32}};
+    KernelList<PairedMd5Sha1Blocks> kernels{{"portable", paired_md5_sha1_blocks_portable, cost(1.32, 2.39)}};
 #if defined(__x86_64__)
-    if (has_sha_ni(cpu_features())) kernels.push_back({"sha-ni", paired_md5_sha1_blocks_sha_ni, 0.64});
+    if (has_sha_ni(cpu_features())) kernels.push_back({"sha-ni", paired_md5_sha1_blocks_sha_ni, cost(0.64, 1.17)});
 #endif
     return kernels;
 }
@@ -226,7 +239,11 @@ std::span<const Kernel<JointMd5Sha256Blocks>> joint_md5_sha256_kernels() {
 }
 
 std::span<const Kernel<JointMd5Md5Blocks>> joint_md5_md5_kernels() {
-    static const KernelList<JointMd5Md5Blocks> kernels{{"portable", joint_md5_md5_blocks_portable, 1.05}};
+    // On Intel the kernel alone measures 1.37, but merge runs, the one place
+    // it is used, go faster with it beside SHA-1 than with MD5 + SHA-1 beside
+    // a lone MD5 (1.69 s against 1.79 s over 512 segments of 1 MiB): the
+    // figure is the one those runs bear out.
+    static const KernelList<JointMd5Md5Blocks> kernels{{"portable", joint_md5_md5_blocks_portable, cost(1.05, 1.30)}};
     return kernels;
 }
 

@@ -56,9 +56,9 @@ struct Kernel {
     const char* name;  // short label for tests and benchmarks, e.g. "sha-ni"
     Fn run;
     // Processor time per byte relative to the portable MD5 kernel, from the
-    // engine benchmark on a 2-core AMD EPYC (bench/README.md). The jobs'
-    // thread plan weighs the engines by it; on another CPU a figure that is
-    // off changes which digests share a kernel pass, never a digest.
+    // engine benchmark (bench/README.md), by the maker of this CPU. The
+    // jobs' thread plan weighs the engines by it; on another CPU a figure
+    // that is off changes which digests share a kernel pass, never a digest.
     double cost;
 };
 
