@@ -13,6 +13,8 @@
 #              256 MiB, 5,000 files of 1 to 200 KB cut from it, and a dcfldd log of
 #              1 MiB windows over its first half
 #   RUNS       timed runs per command (default 5)
+#   PAIRS      rounds of the two commands of each target, timed in alternating
+#              pairs (default 9)
 #   WARMUP     untimed runs per command before them (default 1)
 #   ENGINE_BENCH  the engine benchmark program, for the SHA-384 + SHA-512 target
 #              (default build-bench/bench/engine_bench beside this script; skipped
@@ -29,6 +31,7 @@ root=$(dirname "$here")
 segmatch=${1:-$root/build/segmatch}
 bench_dir=${BENCH_DIR:-${TMPDIR:-/tmp}/segmatch-bench}
 runs=${RUNS:-5}
+pairs=${PAIRS:-9}
 warmup=${WARMUP:-1}
 
 readonly size=$((1 << 30))
@@ -133,6 +136,8 @@ rhash_six() {
 md5_sha1_of() { printf '%s' "${1:8:72}"; }
 
 declare -A peak_kib=()
+# Every timed command by group and row name, for the targets' paired runs.
+declare -A command_of=()
 
 # Runs one segmatch command under /usr/bin/time, stops the script if its
 # digests differ from the reference, and keeps its peak resident set size.
@@ -190,7 +195,11 @@ check_files() {
 time_group() {
   local group=$1; shift
   local args=()
-  while (($#)); do args+=(-n "$1" "$2"); shift 2; done
+  while (($#)); do
+    args+=(-n "$1" "$2")
+    command_of["$group/$1"]=$2
+    shift 2
+  done
   echo
   echo "== $group"
   hyperfine --warmup "$warmup" --runs "$runs" --style basic \
@@ -286,14 +295,6 @@ print_group() {
     }' "$bench_dir/results/$group.csv"
 }
 
-median_of() {
-  awk -F, -v name="$2" '$1 == name {print $4}' "$bench_dir/results/$1.csv"
-}
-
-cpu_of() {
-  awk -F, -v name="$2" '$1 == name {print $5 + $6}' "$bench_dir/results/$1.csv"
-}
-
 # Hashing from the page cache keeps a command on the CPU all the time, so a
 # wall time well past its CPU time means it waited for a core held by
 # something else, and the wall ratios of that run are not to be trusted.
@@ -308,15 +309,18 @@ warn_if_busy() {
 }
 
 # One tracked target, decided by the wall or the CPU ratio (the last
-# argument); the other ratio is shown beside it. Arguments: what, group,
-# our row, the other row, the target, wall|cpu.
+# argument); the other ratio is shown beside it. The two commands run again
+# in alternating pairs (paired_ratio.py), and the ratios are the medians over
+# the pairs: the groups' medians above are taken minutes apart, and on a
+# shared machine that alone moves a ratio by several percent. Arguments:
+# what, group, our row, the other row, the target, wall|cpu.
 print_target() {
-  local what=$1 group=$2 ours=$3 peer=$4 target=$5 judge=$6
-  awk -v w="$what" -v t="$target" -v j="$judge" \
-      -v r="$(median_of "$group" "$ours")" -v rp="$(median_of "$group" "$peer")" \
-      -v c="$(cpu_of "$group" "$ours")" -v cp="$(cpu_of "$group" "$peer")" 'BEGIN {
-    decisive = j == "cpu" ? c / cp : r / rp
-    printf "  %-52s %6.2f %6.2f  %4s <= %.2f  %s\n", w, r / rp, c / cp, j, t,
+  local what=$1 group=$2 ours=$3 peer=$4 target=$5 judge=$6 ratios
+  ratios=$("$here/paired_ratio.py" "$pairs" 1 "${command_of[$group/$ours]}" "${command_of[$group/$peer]}")
+  awk -v w="$what" -v t="$target" -v j="$judge" -v ratios="$ratios" 'BEGIN {
+    split(ratios, r, " ")
+    decisive = j == "cpu" ? r[2] : r[1]
+    printf "  %-52s %6.2f %6.2f  %4s <= %.2f  %s\n", w, r[1], r[2], j, t,
            decisive <= t ? "met" : "not met" }'
 }
 
@@ -365,6 +369,7 @@ print_summary() {
   local two="rhash --md5 --sha1" six="segmatch -C -256 -384 -512 -f"
   warn_if_busy
   echo
+  echo "targets: medians of $pairs paired runs"
   printf '  %-52s %6s %6s  %s\n' "targets (segmatch/other)" "wall" "cpu" "decided by"
   print_target "MD5+SHA-1 vs rhash --md5 --sha1" md5-sha1 "segmatch -f" "$two" 0.80 cpu
   print_target "MD5+SHA-1 vs openssl md5 alone" md5-sha1 "segmatch -f" "openssl md5 (MD5 alone)" 0.85 wall
