@@ -105,6 +105,9 @@ void add_update_rows() {
     add_update_row<S>("md5+sha256/update", [](S& s, const std::uint8_t* p, std::size_t n) {
         joint_md5_sha256_update(s.md5, s.sha256, p, n);
     });
+    add_update_row<S>("md5+sha1+sha256/update", [](S& s, const std::uint8_t* p, std::size_t n) {
+        joint_md5_sha1_sha256_update(s.md5, s.sha1, s.sha256, p, n);
+    });
     add_update_row<S>("md5+md5/update", [](S& s, const std::uint8_t* p, std::size_t n) {
         joint_md5_md5_update(s.md5, s.md5_second, p, n);
     });
@@ -154,6 +157,21 @@ const bool registered = [] {
         single.sha256.run(sha256.data(), data, kBlocks64);
     });
     add_openssl_row("md5+sha256/openssl", {EVP_md5(), EVP_sha256()});
+
+    // Against the joint MD5 + SHA-1 pass followed by SHA-256, the way the
+    // engines ran all three before this kernel.
+    for (const auto& kernel : joint_md5_sha1_sha256_kernels()) {
+        add_row(std::string("md5+sha1+sha256/") + kernel.name,
+                [=, md5 = md5_chain(), sha1 = sha1_chain(), sha256 = sha256_chain()](const std::uint8_t* data) mutable {
+                    kernel.run(md5.data(), sha1.data(), sha256.data(), data, kBlocks64);
+                });
+    }
+    add_row("md5+sha1+sha256/separate",
+            [=, md5 = md5_chain(), sha1 = sha1_chain(), sha256 = sha256_chain()](const std::uint8_t* data) mutable {
+                single.joint_md5_sha1.run(md5.data(), sha1.data(), data, kBlocks64);
+                single.sha256.run(sha256.data(), data, kBlocks64);
+            });
+    add_openssl_row("md5+sha1+sha256/openssl", {EVP_md5(), EVP_sha1(), EVP_sha256()});
 
     for (const auto& kernel : joint_md5_md5_kernels()) {
         add_row(std::string("md5+md5/") + kernel.name,

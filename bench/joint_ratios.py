@@ -21,6 +21,7 @@ import sys
 ALONE = {
     "md5+sha1": "md5",
     "md5+sha256": "md5",
+    "md5+sha1+sha256": "md5",
     "md5+md5": "md5",
     "md5+md5+sha1": "md5",
     "sha384+sha512": "sha512",

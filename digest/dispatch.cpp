@@ -143,6 +143,21 @@ KernelList<JointMd5Sha256Blocks> list_joint_md5_sha256_kernels() {
     return kernels;
 }
 
+// The portable kernel is the two passes it stands for (MD5 + SHA-1, then
+// SHA-256), and costs their sum. The SHA-NI one is not measured on an Intel
+// core yet: there it is costed as those two passes too, so that the thread
+// plan keeps to the kernels measured there.
+KernelList<JointMd5Sha1Sha256Blocks> list_joint_md5_sha1_sha256_kernels() {
+    KernelList<JointMd5Sha1Sha256Blocks> kernels{
+        {"portable", joint_md5_sha1_sha256_blocks_portable, cost(3.9, 6.35)}};
+#if defined(__x86_64__)
+    if (has_sha_ni(cpu_features())) {
+        kernels.push_back({"sha-ni", joint_md5_sha1_sha256_blocks_sha_ni, cost(1.05, 1.77)});
+    }
+#endif
+    return kernels;
+}
+
 KernelList<JointMd5Md5Sha1Blocks> list_joint_md5_md5_sha1_kernels() {
     KernelList<JointMd5Md5Sha1Blocks> kernels{{"portable", joint_md5_md5_sha1_blocks_portable, cost(1.72, 3.41)}};
 #if defined(__x86_64__)
@@ -190,6 +205,7 @@ DigestKernels& kernel_slots() {
                                  pick(crc32_kernels()),
                                  pick(joint_md5_sha1_kernels()),
                                  pick(joint_md5_sha256_kernels()),
+                                 pick(joint_md5_sha1_sha256_kernels()),
                                  pick(joint_md5_md5_kernels()),
                                  pick(joint_md5_md5_sha1_kernels()),
                                  pick(joint_sha384_sha512_kernels()),
@@ -235,6 +251,11 @@ std::span<const Kernel<JointMd5Sha1Blocks>> joint_md5_sha1_kernels() {
 
 std::span<const Kernel<JointMd5Sha256Blocks>> joint_md5_sha256_kernels() {
     static const KernelList<JointMd5Sha256Blocks> kernels = list_joint_md5_sha256_kernels();
+    return kernels;
+}
+
+std::span<const Kernel<JointMd5Sha1Sha256Blocks>> joint_md5_sha1_sha256_kernels() {
+    static const KernelList<JointMd5Sha1Sha256Blocks> kernels = list_joint_md5_sha1_sha256_kernels();
     return kernels;
 }
 

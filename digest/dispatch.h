@@ -33,6 +33,9 @@ using JointMd5Sha1Blocks = void (*)(std::uint32_t md5[4], std::uint32_t sha1[5],
                                     std::size_t blocks);
 using JointMd5Sha256Blocks = void (*)(std::uint32_t md5[4], std::uint32_t sha256[8], const std::uint8_t* data,
                                       std::size_t blocks);
+// MD5, SHA-1 and SHA-256 of one stream (all six digests, or -256).
+using JointMd5Sha1Sha256Blocks = void (*)(std::uint32_t md5[4], std::uint32_t sha1[5], std::uint32_t sha256[8],
+                                          const std::uint8_t* data, std::size_t blocks);
 using JointMd5Md5Blocks = void (*)(std::uint32_t first[4], std::uint32_t second[4], const std::uint8_t* data,
                                    std::size_t blocks);
 using JointMd5Md5Sha1Blocks = void (*)(std::uint32_t first[4], std::uint32_t second[4], std::uint32_t sha1[5],
@@ -72,6 +75,7 @@ struct DigestKernels {
     // interleave the chains in scalar registers.
     Kernel<JointMd5Sha1Blocks> joint_md5_sha1;
     Kernel<JointMd5Sha256Blocks> joint_md5_sha256;
+    Kernel<JointMd5Sha1Sha256Blocks> joint_md5_sha1_sha256;
     Kernel<JointMd5Md5Blocks> joint_md5_md5;
     Kernel<JointMd5Md5Sha1Blocks> joint_md5_md5_sha1;
     Kernel<JointSha384Sha512Blocks> joint_sha384_sha512;
@@ -95,6 +99,7 @@ std::span<const Kernel<Sha512Blocks>> sha512_kernels();
 std::span<const Kernel<Crc32Kernel>> crc32_kernels();
 std::span<const Kernel<JointMd5Sha1Blocks>> joint_md5_sha1_kernels();
 std::span<const Kernel<JointMd5Sha256Blocks>> joint_md5_sha256_kernels();
+std::span<const Kernel<JointMd5Sha1Sha256Blocks>> joint_md5_sha1_sha256_kernels();
 std::span<const Kernel<JointMd5Md5Blocks>> joint_md5_md5_kernels();
 std::span<const Kernel<JointMd5Md5Sha1Blocks>> joint_md5_md5_sha1_kernels();
 std::span<const Kernel<JointSha384Sha512Blocks>> joint_sha384_sha512_kernels();
@@ -127,6 +132,8 @@ void joint_md5_sha1_blocks_portable(std::uint32_t md5[4], std::uint32_t sha1[5],
                                     std::size_t blocks);
 void joint_md5_sha256_blocks_portable(std::uint32_t md5[4], std::uint32_t sha256[8], const std::uint8_t* data,
                                       std::size_t blocks);
+void joint_md5_sha1_sha256_blocks_portable(std::uint32_t md5[4], std::uint32_t sha1[5], std::uint32_t sha256[8],
+                                           const std::uint8_t* data, std::size_t blocks);
 void joint_md5_md5_blocks_portable(std::uint32_t first[4], std::uint32_t second[4], const std::uint8_t* data,
                                    std::size_t blocks);
 void joint_md5_md5_sha1_blocks_portable(std::uint32_t first[4], std::uint32_t second[4], std::uint32_t sha1[5],
@@ -152,12 +159,14 @@ void sha512_blocks_avx512(std::uint64_t chain[8], const std::uint8_t* data, std:
 std::uint32_t crc32_pclmul(std::uint32_t value, const std::uint8_t* data, std::size_t length);
 std::uint32_t crc32_vpclmul_avx2(std::uint32_t value, const std::uint8_t* data, std::size_t length);
 std::uint32_t crc32_vpclmul_avx512(std::uint32_t value, const std::uint8_t* data, std::size_t length);
-// md5_joint_x86.cpp: MD5 steps in scalar registers interleaved with SHA-1 or
-// SHA-256 on the SHA extensions (needs SHA, SSSE3, SSE4.1).
+// md5_joint_x86.cpp: MD5 steps in scalar registers interleaved with SHA-1,
+// SHA-256 or both on the SHA extensions (needs SHA, SSSE3, SSE4.1).
 void joint_md5_sha1_blocks_sha_ni(std::uint32_t md5[4], std::uint32_t sha1[5], const std::uint8_t* data,
                                   std::size_t blocks);
 void joint_md5_sha256_blocks_sha_ni(std::uint32_t md5[4], std::uint32_t sha256[8], const std::uint8_t* data,
                                     std::size_t blocks);
+void joint_md5_sha1_sha256_blocks_sha_ni(std::uint32_t md5[4], std::uint32_t sha1[5], std::uint32_t sha256[8],
+                                         const std::uint8_t* data, std::size_t blocks);
 void joint_md5_md5_sha1_blocks_sha_ni(std::uint32_t first[4], std::uint32_t second[4], std::uint32_t sha1[5],
                                       const std::uint8_t* data, std::size_t blocks);
 void paired_md5_sha1_blocks_sha_ni(std::uint32_t md5_a[4], std::uint32_t sha1_a[5], const std::uint8_t* data_a,

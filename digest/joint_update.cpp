@@ -11,6 +11,12 @@ void joint_md5_sha256_update(Md5State& md5, Sha256State& sha256, const void* dat
     md_update_jointly<Md5Traits, Sha256Traits>(digest_kernels().joint_md5_sha256.run, data, length, md5, sha256);
 }
 
+void joint_md5_sha1_sha256_update(Md5State& md5, Sha1State& sha1, Sha256State& sha256, const void* data,
+                                  std::size_t length) {
+    md_update_jointly<Md5Traits, Sha1Traits, Sha256Traits>(digest_kernels().joint_md5_sha1_sha256.run, data, length,
+                                                           md5, sha1, sha256);
+}
+
 void joint_md5_md5_update(Md5State& first, Md5State& second, const void* data, std::size_t length) {
     md_update_jointly<Md5Traits, Md5Traits>(digest_kernels().joint_md5_md5.run, data, length, first, second);
 }

@@ -1,6 +1,6 @@
 // Several digests of one stream fed the same bytes in one pass of a kernel
 // that runs their chains side by side (dispatch.h says which): MD5 beside
-// SHA-1 or SHA-256, two MD5 chains (a segment's and the whole stream's),
+// SHA-1, SHA-256 or both, two MD5 chains (a segment's and the whole stream's),
 // both of those beside SHA-1, and SHA-384 beside SHA-512. Each call leaves
 // the states exactly as the single updates one after the other would,
 // whatever they hold: two MD5 streams whose block boundaries fall at
@@ -17,6 +17,8 @@
 
 void joint_md5_sha1_update(Md5State& md5, Sha1State& sha1, const void* data, std::size_t length);
 void joint_md5_sha256_update(Md5State& md5, Sha256State& sha256, const void* data, std::size_t length);
+void joint_md5_sha1_sha256_update(Md5State& md5, Sha1State& sha1, Sha256State& sha256, const void* data,
+                                  std::size_t length);
 void joint_md5_md5_update(Md5State& first, Md5State& second, const void* data, std::size_t length);
 // When the two MD5s are out of step, the first still goes with SHA-1: give
 // the whole stream's MD5 first and the segment's second.

@@ -21,6 +21,15 @@ void joint_md5_sha256_blocks_portable(std::uint32_t md5[4], std::uint32_t sha256
     run_jointly<Sha256Scalar>({md5}, sha256, data, blocks);
 }
 
+// Three chains' working variables do not fit in the scalar registers (one
+// pass spilled them and took half again as long as two): MD5 with SHA-1, then
+// SHA-256 on its own.
+void joint_md5_sha1_sha256_blocks_portable(std::uint32_t md5[4], std::uint32_t sha1[5], std::uint32_t sha256[8],
+                                           const std::uint8_t* data, std::size_t blocks) {
+    joint_md5_sha1_blocks_portable(md5, sha1, data, blocks);
+    sha256_blocks_portable(sha256, data, blocks);
+}
+
 void joint_md5_md5_sha1_blocks_portable(std::uint32_t first[4], std::uint32_t second[4], std::uint32_t sha1[5],
                                         const std::uint8_t* data, std::size_t blocks) {
     run_jointly<Sha1Scalar>({first, second}, sha1, data, blocks);

@@ -1,5 +1,5 @@
-// One or two MD5 chains and, optionally, the chain of another digest over the
-// same 64-byte blocks, interleaved step by step; or two streams of blocks,
+// One or two MD5 chains and, optionally, the chain of another digest (or of
+// two others) over the same 64-byte blocks, interleaved step by step; or two streams of blocks,
 // each with its MD5 chain and its other chain, the four interleaved. An MD5 chain is a single
 // dependency chain of short steps that leaves most of a core's ALUs idle;
 // whatever else is spread among its steps runs in those gaps. The other
@@ -85,6 +85,67 @@ template <class Other, int N>
     Other other(other_chain);
     joint_blocks(md5, other, data, blocks);
     other.store(other_chain);
+}
+
+// Two other chains over the same blocks as one: their groups take turns
+// among the MD5 steps, each in proportion to its number of groups, so that
+// neither chain's rounds bunch up in one part of the block.
+template <class First, class Second>
+struct TwoOtherChains {
+    static constexpr int kGroups = First::kGroups + Second::kGroups;
+
+    // Whether group g of the pair is one of Second's: Second has a group
+    // wherever the share of its groups due so far steps up.
+    static constexpr bool is_second(int g) {
+        return g * Second::kGroups / kGroups != (g + 1) * Second::kGroups / kGroups;
+    }
+    // The number of the pair's group g among its owner's groups.
+    static constexpr int own_number(int g) {
+        int number = 0;
+        for (int i = 0; i < g; ++i) number += is_second(i) == is_second(g);
+        return number;
+    }
+
+    First first;
+    Second second;
+
+    MD5_JOINT_TARGET TwoOtherChains(const std::uint32_t* first_chain, const std::uint32_t* second_chain)
+        : first(first_chain), second(second_chain) {}
+    MD5_JOINT_TARGET void begin(const std::uint8_t* block) {
+        first.begin(block);
+        second.begin(block);
+    }
+    template <int G>
+    [[gnu::always_inline]] MD5_JOINT_TARGET inline void group() {
+        if constexpr (is_second(G)) {
+            second.template group<own_number(G)>();
+        } else {
+            first.template group<own_number(G)>();
+        }
+    }
+    MD5_JOINT_TARGET void end() {
+        first.end();
+        second.end();
+    }
+};
+
+// One MD5 chain and two other chains, run by `First` and `Second`, over
+// `blocks` blocks.
+template <class First, class Second>
+[[gnu::always_inline]] MD5_JOINT_TARGET inline void run_with_two_others(std::uint32_t* md5, std::uint32_t* first_chain,
+                                                                        std::uint32_t* second_chain,
+                                                                        const std::uint8_t* data, std::size_t blocks) {
+    using Pair = TwoOtherChains<First, Second>;
+    static_assert([] {
+        int seconds = 0;
+        for (int g = 0; g < Pair::kGroups; ++g) seconds += Pair::is_second(g);
+        return seconds;
+    }() == Second::kGroups);
+    Pair others(first_chain, second_chain);
+    std::uint32_t* const chains[1] = {md5};
+    joint_blocks(chains, others, data, blocks);
+    others.first.store(first_chain);
+    others.second.store(second_chain);
 }
 
 // Step I of each stream's MD5 chain over that stream's block, then the

@@ -248,6 +248,13 @@ void check_joint_kernels(const Message& m, std::uint32_t seed) {
         kernel.run(a.data(), b.data(), m.data(), blocks64);
         FUZZ_CHECK(a == md5_expected && b == sha256_expected);
     }
+    for (const auto& kernel : joint_md5_sha1_sha256_kernels()) {
+        auto a = md5;
+        auto b = sha1;
+        auto c = sha256;
+        kernel.run(a.data(), b.data(), c.data(), m.data(), blocks64);
+        FUZZ_CHECK(a == md5_expected && b == sha1_expected && c == sha256_expected);
+    }
     for (const auto& kernel : joint_md5_md5_kernels()) {
         auto a = md5, b = md5_other;
         kernel.run(a.data(), b.data(), m.data(), blocks64);

@@ -53,6 +53,10 @@ void DigestRun::feed(Engine engine, const std::uint8_t* chunk, std::uint32_t len
     case Engine::kJointMd5Sha256:
         joint_md5_sha256_update(whole<Md5Calls>(kMd5), whole<Sha256Calls>(kSha256), chunk, length);
         return;
+    case Engine::kJointMd5Sha1Sha256:
+        joint_md5_sha1_sha256_update(whole<Md5Calls>(kMd5), whole<Sha1Calls>(kSha1), whole<Sha256Calls>(kSha256), chunk,
+                                     length);
+        return;
     case Engine::kJointMd5Md5: joint_md5_md5_update(whole<Md5Calls>(kMd5), segment_md5_, chunk, length); return;
     case Engine::kJointMd5Md5Sha1:
         joint_md5_md5_sha1_update(whole<Md5Calls>(kMd5), segment_md5_, whole<Sha1Calls>(kSha1), chunk, length);

@@ -21,6 +21,7 @@ enum class Engine : std::uint8_t {
     kWindow,             // the digest of each of the hash log's windows in turn
     kJointMd5Sha1,       // the whole stream's MD5 and SHA-1
     kJointMd5Sha256,     // the whole stream's MD5 and SHA-256
+    kJointMd5Sha1Sha256,  // the whole stream's MD5, SHA-1 and SHA-256
     kJointMd5Md5,        // the whole stream's and the segment's MD5
     kJointMd5Md5Sha1,    // both MD5s and SHA-1
     kJointSha384Sha512,  // the whole stream's SHA-384 and SHA-512

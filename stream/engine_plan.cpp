@@ -28,6 +28,7 @@ constexpr auto kEngines = [] {
     const EngineDigests joint[] = {
         {Engine::kJointMd5Sha1, whole_bit(kMd5) | whole_bit(kSha1)},
         {Engine::kJointMd5Sha256, whole_bit(kMd5) | whole_bit(kSha256)},
+        {Engine::kJointMd5Sha1Sha256, whole_bit(kMd5) | whole_bit(kSha1) | whole_bit(kSha256)},
         {Engine::kJointMd5Md5, whole_bit(kMd5) | digest_bit(Engine::kSegmentMd5)},
         {Engine::kJointMd5Md5Sha1, whole_bit(kMd5) | digest_bit(Engine::kSegmentMd5) | whole_bit(kSha1)},
         {Engine::kJointSha384Sha512, whole_bit(kSha384) | whole_bit(kSha512)},
@@ -67,6 +68,7 @@ double cost_of(Engine engine, const DigestKernels& kernels) {
     case Engine::kWindow: return kernels.md5.cost;
     case Engine::kJointMd5Sha1: return kernels.joint_md5_sha1.cost;
     case Engine::kJointMd5Sha256: return kernels.joint_md5_sha256.cost;
+    case Engine::kJointMd5Sha1Sha256: return kernels.joint_md5_sha1_sha256.cost;
     case Engine::kJointMd5Md5: return kernels.joint_md5_md5.cost;
     case Engine::kJointMd5Md5Sha1: return kernels.joint_md5_md5_sha1.cost;
     case Engine::kJointSha384Sha512: return kernels.joint_sha384_sha512.cost;

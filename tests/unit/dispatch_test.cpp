@@ -26,6 +26,7 @@ TEST(Dispatch, ChoosesTheFastestKernelOrThePortableOneWhenBuiltSo) {
     EXPECT_EQ(active.crc32.name, chosen_name(crc32_kernels()));
     EXPECT_EQ(active.joint_md5_sha1.name, chosen_name(joint_md5_sha1_kernels()));
     EXPECT_EQ(active.joint_md5_sha256.name, chosen_name(joint_md5_sha256_kernels()));
+    EXPECT_EQ(active.joint_md5_sha1_sha256.name, chosen_name(joint_md5_sha1_sha256_kernels()));
     EXPECT_EQ(active.joint_md5_md5.name, chosen_name(joint_md5_md5_kernels()));
     EXPECT_EQ(active.joint_md5_md5_sha1.name, chosen_name(joint_md5_md5_sha1_kernels()));
     EXPECT_EQ(active.joint_sha384_sha512.name, chosen_name(joint_sha384_sha512_kernels()));
@@ -39,6 +40,7 @@ TEST(Dispatch, ListsStartWithThePortableKernels) {
     EXPECT_EQ(crc32_kernels().front().run, &crc32_portable);
     EXPECT_EQ(joint_md5_sha1_kernels().front().run, &joint_md5_sha1_blocks_portable);
     EXPECT_EQ(joint_md5_sha256_kernels().front().run, &joint_md5_sha256_blocks_portable);
+    EXPECT_EQ(joint_md5_sha1_sha256_kernels().front().run, &joint_md5_sha1_sha256_blocks_portable);
     EXPECT_EQ(joint_md5_md5_kernels().front().run, &joint_md5_md5_blocks_portable);
     EXPECT_EQ(joint_md5_md5_sha1_kernels().front().run, &joint_md5_md5_sha1_blocks_portable);
     EXPECT_EQ(joint_sha384_sha512_kernels().front().run, &joint_sha384_sha512_blocks_portable);

@@ -23,8 +23,8 @@ constexpr std::uint32_t kAllSha2 = kSha256Bit | kSha384Bit | kSha512Bit;
 
 // The dispatched kernels with the given costs (per byte, MD5 = 1).
 struct Costs {
-    double md5, sha1, sha256, sha512, crc32, joint_md5_sha1, joint_md5_sha256, joint_md5_md5, joint_md5_md5_sha1,
-        joint_sha384_sha512;
+    double md5, sha1, sha256, sha512, crc32, joint_md5_sha1, joint_md5_sha256, joint_md5_sha1_sha256, joint_md5_md5,
+        joint_md5_md5_sha1, joint_sha384_sha512;
 };
 
 DigestKernels kernels_costing(const Costs& c) {
@@ -36,6 +36,7 @@ DigestKernels kernels_costing(const Costs& c) {
     k.crc32.cost = c.crc32;
     k.joint_md5_sha1.cost = c.joint_md5_sha1;
     k.joint_md5_sha256.cost = c.joint_md5_sha256;
+    k.joint_md5_sha1_sha256.cost = c.joint_md5_sha1_sha256;
     k.joint_md5_md5.cost = c.joint_md5_md5;
     k.joint_md5_md5_sha1.cost = c.joint_md5_md5_sha1;
     k.joint_sha384_sha512.cost = c.joint_sha384_sha512;
@@ -44,8 +45,8 @@ DigestKernels kernels_costing(const Costs& c) {
 
 // A CPU with the SHA extensions and AVX-512, and one with the portable
 // kernels only (the figures of the engine benchmark, rounded).
-const Costs kShaNi{1.0, 0.42, 0.44, 0.77, 0.016, 1.0, 1.0, 1.05, 1.15, 1.15};
-const Costs kPortable{1.0, 1.42, 2.58, 1.6, 0.16, 1.32, 2.32, 1.05, 1.72, 2.56};
+const Costs kShaNi{1.0, 0.42, 0.44, 0.77, 0.016, 1.0, 1.0, 1.05, 1.05, 1.15, 1.15};
+const Costs kPortable{1.0, 1.42, 2.58, 1.6, 0.16, 1.32, 2.32, 3.9, 1.05, 1.72, 2.56};
 
 TEST(EnginePlan, PicksTheJointEnginesThatFinishSoonestAndSpendLeast) {
     const DigestChoice md5_sha1{}, merge{false, 0, true}, all_six{true, kAllSha2, false},
@@ -72,11 +73,14 @@ TEST(EnginePlan, PicksTheJointEnginesThatFinishSoonestAndSpendLeast) {
         {"merge with windows, 2 threads", kShaNi, merge_windows, 2, {E::kJointMd5Md5, E::kJointWindowSha1}},
         {"merge with windows, portable, 2 threads", kPortable, merge_windows, 2,
          {E::kJointMd5Md5, E::kJointWindowSha1}},
-        // The cheaper SHA goes alone; SHA-384 and SHA-512 from one schedule.
-        {"all six, 1 thread", kShaNi, all_six, 1, {kCrc, E::kJointMd5Sha256, kSha1, E::kJointSha384Sha512}},
-        {"all six, 2 threads", kShaNi, all_six, 2, {kCrc, E::kJointMd5Sha256, kSha1, E::kJointSha384Sha512}},
-        // Enough threads for every engine: no lane may take longer than MD5.
-        {"all six, 8 threads", kShaNi, all_six, 8, {kCrc, E::kJointMd5Sha256, kSha1, kSha384, kSha512}},
+        // Both SHA-1 and SHA-256 in MD5's pass; SHA-384 and SHA-512 from
+        // one schedule.
+        {"all six, 1 thread", kShaNi, all_six, 1, {kCrc, E::kJointMd5Sha1Sha256, E::kJointSha384Sha512}},
+        {"all six, 2 threads", kShaNi, all_six, 2, {kCrc, E::kJointMd5Sha1Sha256, E::kJointSha384Sha512}},
+        // Enough threads for every engine: SHA-384 and SHA-512 on lanes of
+        // their own; the three-chain pass takes little longer than MD5 alone
+        // and spends far less than MD5 + SHA-256 and SHA-1 on two lanes.
+        {"all six, 8 threads", kShaNi, all_six, 8, {kCrc, E::kJointMd5Sha1Sha256, kSha384, kSha512}},
         {"merge, all six, 2 threads", kShaNi, merge_all_six, 2,
          {kCrc, E::kJointMd5Md5Sha1, kSha256, E::kJointSha384Sha512}},
         {"all six, portable, 1 thread", kPortable, all_six, 1,

@@ -1,5 +1,5 @@
-// The kernels that run several chains over the same blocks (MD5 beside SHA-1
-// or SHA-256, two MD5 chains, SHA-384 beside SHA-512). Every variant this
+// The kernels that run several chains over the same blocks (MD5 beside SHA-1,
+// SHA-256 or both, two MD5 chains, SHA-384 beside SHA-512). Every variant this
 // CPU can run must leave each chain exactly as the single-chain portable
 // kernels leave it over the same blocks, from any starting chains and any
 // address, and must give the published digests once the padding is added.
@@ -307,6 +307,45 @@ TEST_P(JointMd5Sha256Kernels, GiveTheKnownAnswers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKernel, JointMd5Sha256Kernels, ::testing::ValuesIn(joint_md5_sha256_kernels()),
+                         [](const auto& info) { return test_name_of(info.param.name); });
+
+// ---- MD5 + SHA-1 + SHA-256 -------------------------------------------------
+
+class JointMd5Sha1Sha256Kernels : public ::testing::TestWithParam<Kernel<JointMd5Sha1Sha256Blocks>> {};
+
+TEST_P(JointMd5Sha1Sha256Kernels, MatchTheSeparateKernelsOnAnyBlocks) {
+    for_every_case(64, [&](const std::uint8_t* data, std::size_t blocks, std::mt19937_64& random,
+                           const std::string& label) {
+        auto md5 = random_chain<std::uint32_t, 4>(random);
+        auto sha1 = random_chain<std::uint32_t, 5>(random);
+        auto sha256 = random_chain<std::uint32_t, 8>(random);
+        auto md5_expected = md5;
+        auto sha1_expected = sha1;
+        auto sha256_expected = sha256;
+        md5_blocks_portable(md5_expected.data(), data, blocks);
+        sha1_blocks_portable(sha1_expected.data(), data, blocks);
+        sha256_blocks_portable(sha256_expected.data(), data, blocks);
+        GetParam().run(md5.data(), sha1.data(), sha256.data(), data, blocks);
+        EXPECT_EQ(md5, md5_expected) << label;
+        EXPECT_EQ(sha1, sha1_expected) << label;
+        EXPECT_EQ(sha256, sha256_expected) << label;
+    });
+}
+
+TEST_P(JointMd5Sha1Sha256Kernels, GiveTheKnownAnswers) {
+    for (const KnownMessage& message : known_messages()) {
+        auto md5 = kMd5Start;
+        auto sha1 = kSha1Start;
+        auto sha256 = kSha256Start;
+        GetParam().run(md5.data(), sha1.data(), sha256.data(), Misaligned(message.bytes).data(),
+                       whole_blocks(message.bytes, 64));
+        EXPECT_EQ(finish_md5(md5, message.bytes), message.digests.md5) << message.label;
+        EXPECT_EQ(finish_sha1(sha1, message.bytes), message.digests.sha1) << message.label;
+        EXPECT_EQ(finish_sha256(sha256, message.bytes), message.digests.sha256) << message.label;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKernel, JointMd5Sha1Sha256Kernels, ::testing::ValuesIn(joint_md5_sha1_sha256_kernels()),
                          [](const auto& info) { return test_name_of(info.param.name); });
 
 // ---- two MD5 chains ---------------------------------------------------------

@@ -36,7 +36,8 @@ DigestKernels kernels_at_level(std::size_t level) {
     return DigestKernels{at_level(md5_kernels(), level),        at_level(sha1_kernels(), level),
                          at_level(sha256_kernels(), level),     at_level(sha512_kernels(), level),
                          at_level(crc32_kernels(), level),      at_level(joint_md5_sha1_kernels(), level),
-                         at_level(joint_md5_sha256_kernels(), level), at_level(joint_md5_md5_kernels(), level),
+                         at_level(joint_md5_sha256_kernels(), level), at_level(joint_md5_sha1_sha256_kernels(), level),
+                         at_level(joint_md5_md5_kernels(), level),
                          at_level(joint_md5_md5_sha1_kernels(), level), at_level(joint_sha384_sha512_kernels(), level),
                          at_level(paired_md5_sha1_kernels(), level)};
 }
@@ -95,6 +96,11 @@ const JointUpdate kJointUpdates[] = {
     {"md5+sha256",
      [](States& s, const std::uint8_t* p, std::size_t n) { joint_md5_sha256_update(s.md5, s.sha256, p, n); }, true,
      false, false, true, false},
+    {"md5+sha1+sha256",
+     [](States& s, const std::uint8_t* p, std::size_t n) {
+         joint_md5_sha1_sha256_update(s.md5, s.sha1, s.sha256, p, n);
+     },
+     true, false, true, true, false},
     {"md5+md5",
      [](States& s, const std::uint8_t* p, std::size_t n) { joint_md5_md5_update(s.md5, s.md5_second, p, n); }, true,
      true, false, false, false},
