@@ -152,7 +152,7 @@ KernelList<JointMd5Sha1Sha256Blocks> list_joint_md5_sha1_sha256_kernels() {
         {"portable", joint_md5_sha1_sha256_blocks_portable, cost(3.9, 6.35)}};
 #if defined(__x86_64__)
     if (has_sha_ni(cpu_features())) {
-        kernels.push_back({"sha-ni", joint_md5_sha1_sha256_blocks_sha_ni, cost(1.05, 1.77)});
+        kernels.push_back({"sha-ni", joint_md5_sha1_sha256_blocks_sha_ni, cost(1.03, 1.77)});
     }
 #endif
     return kernels;
