@@ -186,6 +186,16 @@ KernelList<PairedMd5Sha1Blocks> list_paired_md5_sha1_kernels() {
     return kernels;
 }
 
+// The AVX-512 cost is per byte of all sixteen lanes: about 4.3 times the
+// bytes of one scalar chain in the same time on the EPYC.
+KernelList<Md5LanesBlocks> list_md5_lanes_kernels() {
+    KernelList<Md5LanesBlocks> kernels{{"portable", md5_lanes_blocks_portable, cost(1, 1)}};
+#if defined(__x86_64__)
+    if (cpu_features().avx512) kernels.push_back({"avx512", md5_lanes_blocks_avx512, cost(0.23, 0.23)});
+#endif
+    return kernels;
+}
+
 // The lists are ordered from portable to fastest, so the last entry is the
 // one to run unless the build asks for portable kernels only.
 template <class Fn>
@@ -209,7 +219,8 @@ DigestKernels& kernel_slots() {
                                  pick(joint_md5_md5_kernels()),
                                  pick(joint_md5_md5_sha1_kernels()),
                                  pick(joint_sha384_sha512_kernels()),
-                                 pick(paired_md5_sha1_kernels())};
+                                 pick(paired_md5_sha1_kernels()),
+                                 pick(md5_lanes_kernels())};
     return kernels;
 }
 
@@ -280,6 +291,11 @@ std::span<const Kernel<JointSha384Sha512Blocks>> joint_sha384_sha512_kernels() {
 
 std::span<const Kernel<PairedMd5Sha1Blocks>> paired_md5_sha1_kernels() {
     static const KernelList<PairedMd5Sha1Blocks> kernels = list_paired_md5_sha1_kernels();
+    return kernels;
+}
+
+std::span<const Kernel<Md5LanesBlocks>> md5_lanes_kernels() {
+    static const KernelList<Md5LanesBlocks> kernels = list_md5_lanes_kernels();
     return kernels;
 }
 

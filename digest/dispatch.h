@@ -51,6 +51,15 @@ using JointSha384Sha512Blocks = void (*)(std::uint64_t sha384[8], std::uint64_t 
 using PairedMd5Sha1Blocks = void (*)(std::uint32_t md5_a[4], std::uint32_t sha1_a[5], const std::uint8_t* data_a,
                                      std::uint32_t md5_b[4], std::uint32_t sha1_b[5], const std::uint8_t* data_b,
                                      std::size_t blocks);
+// Sixteen MD5 chains over sixteen byte strings of their own, each `stride`
+// bytes after the one before it from `data`: chain i eats blocks[i] blocks
+// of its string, and a chain of 0 blocks is left as it is. The strings need
+// not be the same length. One pass runs the chains in the lanes of a vector
+// unit where the CPU has one (the windows of a hash log, many MD5 chains
+// at once). `stride` * 15 must fit in 31 bits.
+inline constexpr std::size_t kMd5Lanes = 16;
+using Md5LanesBlocks = void (*)(std::uint32_t chains[][4], const std::uint8_t* data, std::size_t stride,
+                                const std::uint32_t blocks[]);
 // Fold `length` bytes into the running CRC-32 value (no complement inside).
 using Crc32Kernel = std::uint32_t (*)(std::uint32_t value, const std::uint8_t* data, std::size_t length);
 
@@ -82,6 +91,9 @@ struct DigestKernels {
     // Two streams' MD5 and SHA-1; its cost is per byte of the two streams
     // together (half the bytes of each).
     Kernel<PairedMd5Sha1Blocks> paired_md5_sha1;
+    // kMd5Lanes strings' MD5 chains; its cost is per byte of all the lanes
+    // together.
+    Kernel<Md5LanesBlocks> md5_lanes;
 
     // The cost of the single-chain kernel that computes `algorithm`.
     double cost_of(HashAlgorithm algorithm) const;
@@ -104,6 +116,7 @@ std::span<const Kernel<JointMd5Md5Blocks>> joint_md5_md5_kernels();
 std::span<const Kernel<JointMd5Md5Sha1Blocks>> joint_md5_md5_sha1_kernels();
 std::span<const Kernel<JointSha384Sha512Blocks>> joint_sha384_sha512_kernels();
 std::span<const Kernel<PairedMd5Sha1Blocks>> paired_md5_sha1_kernels();
+std::span<const Kernel<Md5LanesBlocks>> md5_lanes_kernels();
 
 // For tests and benchmarks: while an object lives, the engines use `pinned`;
 // the previous kernels come back when it is destroyed. Not for use while
@@ -143,6 +156,9 @@ void joint_sha384_sha512_blocks_portable(std::uint64_t sha384[8], std::uint64_t 
 void paired_md5_sha1_blocks_portable(std::uint32_t md5_a[4], std::uint32_t sha1_a[5], const std::uint8_t* data_a,
                                      std::uint32_t md5_b[4], std::uint32_t sha1_b[5], const std::uint8_t* data_b,
                                      std::size_t blocks);
+// md5.cpp: the portable kernel once per lane.
+void md5_lanes_blocks_portable(std::uint32_t chains[][4], const std::uint8_t* data, std::size_t stride,
+                               const std::uint32_t blocks[]);
 
 #if defined(__x86_64__)
 // sha1_x86.cpp: SHA extensions (needs SHA, SSSE3, SSE4.1).
@@ -181,4 +197,8 @@ void joint_sha384_sha512_blocks_avx2(std::uint64_t sha384[8], std::uint64_t sha5
 // registers, the schedule in scalar registers with BMI2 rotates.
 void joint_sha384_sha512_blocks_avx512(std::uint64_t sha384[8], std::uint64_t sha512[8], const std::uint8_t* data,
                                        std::size_t blocks);
+// md5_lanes_x86_avx512.cpp: one chain in each 32-bit lane of AVX-512 (F)
+// registers, the message words gathered from the sixteen strings.
+void md5_lanes_blocks_avx512(std::uint32_t chains[][4], const std::uint8_t* data, std::size_t stride,
+                             const std::uint32_t blocks[]);
 #endif

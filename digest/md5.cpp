@@ -33,6 +33,11 @@ void md5_blocks_portable(std::uint32_t chain[4], const std::uint8_t* data, std::
     for (; blocks > 0; --blocks, data += 64) compress(chain, data);
 }
 
+void md5_lanes_blocks_portable(std::uint32_t chains[][4], const std::uint8_t* data, std::size_t stride,
+                               const std::uint32_t blocks[]) {
+    for (std::size_t lane = 0; lane < kMd5Lanes; ++lane) md5_blocks_portable(chains[lane], data + lane * stride, blocks[lane]);
+}
+
 void md5_init(Md5State& state) {
     state.bits_low = 0;
     state.bits_high = 0;

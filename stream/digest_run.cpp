@@ -3,9 +3,13 @@
 #include <utility>
 
 #include "digest/joint_update.h"
+#include "digest/md5_lanes.h"
 #include "stream/engine_plan.h"
 
-DigestRun::DigestRun(DigestChoice choice) : choice_(choice), engines_(engines_for(1)) { start(); }
+DigestRun::DigestRun(DigestChoice choice)
+    : choice_(choice), engines_(engines_for(1)), windows_in_lanes_(md5_lanes_pay(digest_kernels())) {
+    start();
+}
 
 std::vector<Engine> DigestRun::engines_for(unsigned threads) const {
     return plan_engines(choice_, threads, digest_kernels());
@@ -16,6 +20,8 @@ void DigestRun::start() {
     md5_init(segment_md5_);
     window_.start(HashAlgorithm::kMd5);
     window_digests_.clear();
+    lanes_.clear();
+    windows_outgrow_lanes_ = false;
 }
 
 void DigestRun::add(const std::uint8_t* chunk, std::uint32_t length, const WindowStep& step) {
@@ -46,7 +52,7 @@ void DigestRun::feed(Engine engine, const std::uint8_t* chunk, std::uint32_t len
     using enum HashAlgorithm;
     switch (engine) {
     case Engine::kSegmentMd5: md5_update(segment_md5_, chunk, length); return;
-    case Engine::kWindow: feed_window(chunk, length, step); return;
+    case Engine::kWindow: feed_window(chunk, length, step, false); return;
     case Engine::kJointMd5Sha1:
         joint_md5_sha1_update(whole<Md5Calls>(kMd5), whole<Sha1Calls>(kSha1), chunk, length);
         return;
@@ -64,47 +70,92 @@ void DigestRun::feed(Engine engine, const std::uint8_t* chunk, std::uint32_t len
     case Engine::kJointSha384Sha512:
         joint_sha384_sha512_update(whole<Sha384Calls>(kSha384), whole<Sha512Calls>(kSha512), chunk, length);
         return;
-    case Engine::kJointWindowSha1: feed_window_and_sha1(chunk, length, step); return;
+    case Engine::kJointWindowSha1: feed_window(chunk, length, step, true); return;
     }
 }
 
-void DigestRun::feed_window(const std::uint8_t* chunk, std::uint32_t length, const WindowStep& step) {
-    if (step.start) window_.start(step.algorithm);
-    if (step.feed) window_.add(chunk, length);
+void DigestRun::feed_window(const std::uint8_t* chunk, std::uint32_t length, const WindowStep& step, bool sha1_too) {
+    if (step.start) start_window(step.algorithm);
+    if (step.feed) {
+        add_to_window(chunk, length, sha1_too);
+    } else if (sha1_too) {
+        whole_[HashAlgorithm::kSha1].add(chunk, length);
+    }
     end_window_chunk(step);
 }
 
-// The window's MD5 and the stream's SHA-1 are fed the same bytes: one pass
-// of the joint kernel, as the stream's MD5 and SHA-1 get.
-void DigestRun::feed_window_and_sha1(const std::uint8_t* chunk, std::uint32_t length, const WindowStep& step) {
+void DigestRun::start_window(HashAlgorithm algorithm) {
+    // A window left open is abandoned, as window_.start() abandons one.
+    lanes_.drop_open();
+    if (windows_in_lanes_ && !windows_outgrow_lanes_ && algorithm == HashAlgorithm::kMd5) {
+        lanes_.start();
+        return;
+    }
+    take_ended_lanes();
+    window_.start(algorithm);
+}
+
+// Where the window is an MD5 in window_, it and the stream's SHA-1 go
+// through one pass of the joint kernel, as the stream's MD5 and SHA-1 do.
+void DigestRun::add_to_window(const std::uint8_t* chunk, std::uint32_t length, bool sha1_too) {
     using enum HashAlgorithm;
-    if (step.start) window_.start(step.algorithm);
-    if (step.feed && window_.algorithm() == kMd5) {
+    if (lanes_.open() && !lanes_.add(chunk, length)) {
+        windows_outgrow_lanes_ = true;
+        window_out_of_lanes();
+    }
+    if (lanes_.open()) {
+        if (sha1_too) whole_[kSha1].add(chunk, length);
+    } else if (sha1_too && window_.algorithm() == kMd5) {
         joint_md5_sha1_update(window_.state<Md5Calls>(), whole<Sha1Calls>(kSha1), chunk, length);
     } else {
-        if (step.feed) window_.add(chunk, length);
-        whole_[kSha1].add(chunk, length);
+        window_.add(chunk, length);
+        if (sha1_too) whole_[kSha1].add(chunk, length);
     }
-    end_window_chunk(step);
 }
 
 void DigestRun::end_window_chunk(const WindowStep& step) {
     if (step.peek) {
         // The window goes on past this point: its digest so far is taken
         // from a copy, and the window itself keeps its state.
+        if (lanes_.open()) window_out_of_lanes();
+        take_ended_lanes();
         DigestState so_far = window_;
         window_digests_.push_back(so_far.finish_text());
     }
-    if (step.finish) window_digests_.push_back(window_.finish_text());
+    if (!step.finish) return;
+    if (lanes_.open()) {
+        lanes_.end_open();
+        if (lanes_.full()) take_ended_lanes();
+        return;
+    }
+    take_ended_lanes();
+    window_digests_.push_back(window_.finish_text());
 }
 
-std::string DigestRun::finish_window() { return window_.finish_text(); }
+void DigestRun::window_out_of_lanes() {
+    take_ended_lanes();
+    window_.start(HashAlgorithm::kMd5);
+    std::span<const std::uint8_t> so_far = lanes_.open_bytes();
+    window_.add(so_far.data(), so_far.size());
+    lanes_.drop_open();
+}
+
+void DigestRun::take_ended_lanes() {
+    for (std::string& digest : lanes_.digest_ended()) window_digests_.push_back(std::move(digest));
+}
 
 std::string DigestRun::window_digest_of_nothing(HashAlgorithm algorithm) {
     return DigestState(algorithm).finish_text();
 }
 
-std::vector<std::string> DigestRun::take_window_digests() { return std::exchange(window_digests_, {}); }
+std::vector<std::string> DigestRun::take_window_digests(bool finish_open) {
+    take_ended_lanes();
+    if (finish_open) {
+        if (lanes_.open()) window_out_of_lanes();
+        window_digests_.push_back(window_.finish_text());
+    }
+    return std::exchange(window_digests_, {});
+}
 
 Md5Text DigestRun::finish_segment() {
     md5_final(segment_md5_);

@@ -10,6 +10,7 @@
 #include "digest/algorithms.h"
 #include "digest/digest_state.h"
 #include "digest/md5.h"
+#include "stream/window_lanes.h"
 
 // One engine of a stream, for handing chunks to the engines one at a time.
 // The first kHashAlgorithmCount values are the engines of the algorithms,
@@ -107,17 +108,23 @@ public:
 
     // The window engine's digests (upper-case hex) of the windows it
     // finished since the last call, in order; its chunks so far must all
-    // have been fed.
-    std::vector<std::string> take_window_digests();
-    // Finishes the window in flight now and gives its digest.
-    std::string finish_window();
+    // have been fed. With `finish_open`, the window in flight is finished
+    // too and its digest comes last.
+    std::vector<std::string> take_window_digests(bool finish_open = false);
     // The digest of no bytes at all, as the window engine gives it.
     static std::string window_digest_of_nothing(HashAlgorithm algorithm);
 
 private:
-    void feed_window(const std::uint8_t* chunk, std::uint32_t length, const WindowStep& step);
-    void feed_window_and_sha1(const std::uint8_t* chunk, std::uint32_t length, const WindowStep& step);
+    // The window engines; with `sha1_too`, the stream's SHA-1 is fed the
+    // chunk as well, in one kernel pass with the window where it can be.
+    void feed_window(const std::uint8_t* chunk, std::uint32_t length, const WindowStep& step, bool sha1_too);
+    void start_window(HashAlgorithm algorithm);
+    void add_to_window(const std::uint8_t* chunk, std::uint32_t length, bool sha1_too);
     void end_window_chunk(const WindowStep& step);
+    // The window in flight leaves its lane for window_, and the windows
+    // that ended before it get their digests first.
+    void window_out_of_lanes();
+    void take_ended_lanes();
     // The engine's own state of the whole stream's digest of `algorithm`,
     // whose Calls struct is `Calls`, for the joint updates.
     template <class Calls>
@@ -129,6 +136,12 @@ private:
     std::vector<Engine> engines_;
     PerAlgorithm<DigestState> whole_;
     Md5State segment_md5_;
-    DigestState window_;  // the window in flight, in the algorithm it is checked with
+    DigestState window_;  // the window in flight when no lane holds it, in the algorithm it is checked with
     std::vector<std::string> window_digests_;
+    // MD5 windows go to lanes where the CPU runs them cheaper than one
+    // chain a window, until a window outgrows its lane: the windows of one
+    // log are all about one size, so the rest then go straight to window_.
+    bool windows_in_lanes_ = false;
+    bool windows_outgrow_lanes_ = false;
+    WindowLanes lanes_;
 };

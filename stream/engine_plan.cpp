@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "digest/algorithms.h"
+#include "digest/md5_lanes.h"
 
 namespace {
 
@@ -60,19 +61,27 @@ DigestSet chosen_digests(const DigestChoice& choice) {
     return set;
 }
 
+// A window's MD5: one chain of its own, or a lane of a lanes pass plus the
+// copy of its bytes into the lane (about 0.05 of an MD5 chain's time).
+double window_md5_cost(const DigestKernels& kernels) {
+    return md5_lanes_pay(kernels) ? kernels.md5_lanes.cost + 0.05 : kernels.md5.cost;
+}
+
 double cost_of(Engine engine, const DigestKernels& kernels) {
     if (std::optional<HashAlgorithm> algorithm = algorithm_of(engine)) return kernels.cost_of(*algorithm);
     switch (engine) {
     case Engine::kSegmentMd5: return kernels.md5.cost;
     // Windows are digested with MD5 wherever the log gives it.
-    case Engine::kWindow: return kernels.md5.cost;
+    case Engine::kWindow: return window_md5_cost(kernels);
     case Engine::kJointMd5Sha1: return kernels.joint_md5_sha1.cost;
     case Engine::kJointMd5Sha256: return kernels.joint_md5_sha256.cost;
     case Engine::kJointMd5Sha1Sha256: return kernels.joint_md5_sha1_sha256.cost;
     case Engine::kJointMd5Md5: return kernels.joint_md5_md5.cost;
     case Engine::kJointMd5Md5Sha1: return kernels.joint_md5_md5_sha1.cost;
     case Engine::kJointSha384Sha512: return kernels.joint_sha384_sha512.cost;
-    case Engine::kJointWindowSha1: return kernels.joint_md5_sha1.cost;
+    case Engine::kJointWindowSha1:
+        if (md5_lanes_pay(kernels)) return kernels.sha1.cost + window_md5_cost(kernels);
+        return kernels.joint_md5_sha1.cost;
     }
     return 0;
 }
@@ -121,6 +130,16 @@ Estimate estimate(const std::vector<Engine>& engines, unsigned threads, const Di
 // saved goes to whatever else runs on the machine.
 constexpr double kWallTolerance = 1.05;
 
+using Plan = std::pair<std::vector<Engine>, Estimate>;
+
+// Of two plans that spend the same time, the one with fewer engines: fewer
+// lanes for the workers to hand each chunk through.
+bool spends_less(const Plan& plan, const Plan& than) {
+    constexpr double kSame = 1e-9;
+    if (plan.second.cpu < than.second.cpu - kSame) return true;
+    return plan.second.cpu < than.second.cpu + kSame && plan.first.size() < than.first.size();
+}
+
 }  // namespace
 
 bool engine_feeds(Engine engine, Engine digest) {
@@ -128,16 +147,16 @@ bool engine_feeds(Engine engine, Engine digest) {
 }
 
 std::vector<Engine> plan_engines(const DigestChoice& choice, unsigned threads, const DigestKernels& kernels) {
-    std::vector<std::pair<std::vector<Engine>, Estimate>> plans;
+    std::vector<Plan> plans;
     std::vector<Engine> engines;
     auto keep = [&](const std::vector<Engine>& plan) { plans.emplace_back(plan, estimate(plan, threads, kernels)); };
     each_plan(chosen_digests(choice), engines, keep);
     double quickest = plans.front().second.wall;
     for (const auto& plan : plans) quickest = std::min(quickest, plan.second.wall);
-    const std::pair<std::vector<Engine>, Estimate>* best = nullptr;
+    const Plan* best = nullptr;
     for (const auto& plan : plans) {
         if (plan.second.wall > quickest * kWallTolerance) continue;
-        if (!best || plan.second.cpu < best->second.cpu) best = &plan;
+        if (!best || spends_less(plan, *best)) best = &plan;
     }
     return best->first;
 }

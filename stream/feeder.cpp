@@ -129,9 +129,7 @@ Md5Text StreamFeeder::take_segment_digest() {
 std::vector<std::string> StreamFeeder::window_digests(bool finish_open) {
     if (pipeline_) pipeline_->wait_for(Engine::kWindow);
     windows_finished_ = 0;
-    std::vector<std::string> digests = run_.take_window_digests();
-    if (finish_open) digests.push_back(run_.finish_window());
-    return digests;
+    return run_.take_window_digests(finish_open);
 }
 
 DigestTexts StreamFeeder::finish() {

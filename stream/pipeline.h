@@ -8,7 +8,10 @@
 // rest, and the stream moves at the pace of its slowest engine, or of all
 // the work spread over the threads when no engine dominates. The ring holds
 // kRingChunks chunks: the quickest engine runs at most that far ahead of the
-// slowest, and the reads at most that far ahead of both.
+// slowest, and the reads at most that far ahead of both. It holds more than
+// the longest pause of any engine's work (a lanes pass over sixteen hash
+// windows of 1 MiB, about 4 ms, while MD5 eats some 3 MiB), so that the
+// slowest engine never waits for chunks while another catches up.
 #pragma once
 
 #include <condition_variable>
@@ -24,7 +27,7 @@
 
 class EnginePipeline {
 public:
-    static constexpr std::uint32_t kRingChunks = 64;
+    static constexpr std::uint32_t kRingChunks = 128;
     static constexpr std::uint32_t kChunksPerWake = 8;
 
     // Starts min(threads, engines.size()) workers for `engines` of `run`.

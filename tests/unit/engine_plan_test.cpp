@@ -25,6 +25,7 @@ constexpr std::uint32_t kAllSha2 = kSha256Bit | kSha384Bit | kSha512Bit;
 struct Costs {
     double md5, sha1, sha256, sha512, crc32, joint_md5_sha1, joint_md5_sha256, joint_md5_sha1_sha256, joint_md5_md5,
         joint_md5_md5_sha1, joint_sha384_sha512;
+    double md5_lanes = 1.0;  // per byte of all sixteen lanes
 };
 
 DigestKernels kernels_costing(const Costs& c) {
@@ -40,12 +41,15 @@ DigestKernels kernels_costing(const Costs& c) {
     k.joint_md5_md5.cost = c.joint_md5_md5;
     k.joint_md5_md5_sha1.cost = c.joint_md5_md5_sha1;
     k.joint_sha384_sha512.cost = c.joint_sha384_sha512;
+    k.md5_lanes.cost = c.md5_lanes;
     return k;
 }
 
 // A CPU with the SHA extensions and AVX-512, and one with the portable
 // kernels only (the figures of the engine benchmark, rounded).
 const Costs kShaNi{1.0, 0.42, 0.44, 0.77, 0.016, 1.0, 1.0, 1.03, 1.05, 1.15, 1.15};
+// The SHA extensions with MD5 in the lanes of AVX-512 registers.
+const Costs kShaNiLanes{1.0, 0.42, 0.44, 0.77, 0.016, 1.0, 1.0, 1.03, 1.05, 1.15, 1.15, 0.23};
 const Costs kPortable{1.0, 1.42, 2.58, 1.6, 0.16, 1.32, 2.32, 3.9, 1.05, 1.72, 2.56};
 
 TEST(EnginePlan, PicksTheJointEnginesThatFinishSoonestAndSpendLeast) {
@@ -73,6 +77,14 @@ TEST(EnginePlan, PicksTheJointEnginesThatFinishSoonestAndSpendLeast) {
         {"merge with windows, 2 threads", kShaNi, merge_windows, 2, {E::kJointMd5Md5, E::kJointWindowSha1}},
         {"merge with windows, portable, 2 threads", kPortable, merge_windows, 2,
          {E::kJointMd5Md5, E::kJointWindowSha1}},
+        // Windows in vector lanes cost a fraction of a chain: beside SHA-1
+        // on two threads (as an engine of their own would cost the same,
+        // and takes one more lane), and on one thread SHA-1 goes back into
+        // the pass of the two MD5s.
+        {"merge with windows in lanes, 2 threads", kShaNiLanes, merge_windows, 2,
+         {E::kJointMd5Md5, E::kJointWindowSha1}},
+        {"merge with windows in lanes, 1 thread", kShaNiLanes, merge_windows, 1,
+         {E::kJointMd5Md5Sha1, E::kWindow}},
         // Both SHA-1 and SHA-256 in MD5's pass; SHA-384 and SHA-512 from
         // one schedule.
         {"all six, 1 thread", kShaNi, all_six, 1, {kCrc, E::kJointMd5Sha1Sha256, E::kJointSha384Sha512}},

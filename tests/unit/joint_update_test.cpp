@@ -39,7 +39,7 @@ DigestKernels kernels_at_level(std::size_t level) {
                          at_level(joint_md5_sha256_kernels(), level), at_level(joint_md5_sha1_sha256_kernels(), level),
                          at_level(joint_md5_md5_kernels(), level),
                          at_level(joint_md5_md5_sha1_kernels(), level), at_level(joint_sha384_sha512_kernels(), level),
-                         at_level(paired_md5_sha1_kernels(), level)};
+                         at_level(paired_md5_sha1_kernels(), level),   at_level(md5_lanes_kernels(), level)};
 }
 
 std::vector<KernelSet> kernel_sets() {
