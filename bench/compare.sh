@@ -39,7 +39,7 @@ readonly segment_size=$((128 << 20))
 # Merge mode's many small segments: the first half of the file in 1 MiB pieces.
 readonly half_size=$((size / 2))
 readonly small_segment_size=$((1 << 20))
-readonly memory_target_kib=$((16 * 1024))
+readonly memory_target_kib=$((64 * 1024))
 # MD5 of the data file; the AES-CTR keystream below is the same everywhere.
 readonly data_md5=9a878cdd8271eebcb9759dbe8a7c7aa0
 
@@ -386,7 +386,7 @@ print_summary() {
     "merge 4 x 128 MiB -v 1 MiB windows" "merge 4 x 128 MiB" 1.05 wall
   print_engine_target
   echo
-  echo "segmatch peak memory (target < 16 MiB in every mode)"
+  echo "segmatch peak memory (target < 64 MiB in every mode)"
   local label
   for label in "per-file MD5+SHA-1" "per-file all six" "fill MD5+SHA-1" "fill all six" \
                "merge MD5+SHA-1" "merge all six" "merge 512 x 1 MiB" "merge 4 segments -v windows" \

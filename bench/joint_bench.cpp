@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -144,6 +145,22 @@ const bool registered = [] {
                  sha1_b = sha1_chain()](const std::uint8_t* data) mutable {
                     kernel.run(md5_a.data(), sha1_a.data(), data, md5_b.data(), sha1_b.data(), data, kBlocks64);
                 });
+    }
+
+    // Sixteen MD5 chains over sixteen strings of 4 KiB (a hash log's
+    // windows): 64 KiB per iteration, like the other rows, so that its cost
+    // against md5/* is the lanes kernel's cost per byte. The strings lie a
+    // little more than 4 KiB apart, as the window lanes do.
+    for (const auto& kernel : md5_lanes_kernels()) {
+        constexpr std::size_t kString = kChunk / kMd5Lanes, kStride = kString + 3 * 64;
+        auto strings = std::make_shared<std::vector<std::uint8_t>>(kMd5Lanes * kStride, std::uint8_t{0x5A});
+        add_row(std::string("16x md5/") + kernel.name, [=](const std::uint8_t*) mutable {
+            std::uint32_t chains[kMd5Lanes][4] = {};
+            std::uint32_t blocks[kMd5Lanes];
+            std::fill(std::begin(blocks), std::end(blocks), static_cast<std::uint32_t>(kString / 64));
+            kernel.run(chains, strings->data(), kStride, blocks);
+            benchmark::DoNotOptimize(chains);
+        });
     }
 
     for (const auto& kernel : joint_md5_sha256_kernels()) {

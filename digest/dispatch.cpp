@@ -186,12 +186,15 @@ KernelList<PairedMd5Sha1Blocks> list_paired_md5_sha1_kernels() {
     return kernels;
 }
 
-// The AVX-512 cost is per byte of all sixteen lanes: about 4.3 times the
-// bytes of one scalar chain in the same time on the EPYC.
+// The cost is per byte of all sixteen lanes: on the EPYC the AVX-512 kernel
+// hashes 6.4 times the bytes of one scalar chain in the same time. It is
+// not measured on an Intel core yet; there it is costed at half a chain,
+// which keeps the lanes wherever a core has AVX-512 (whatever the figure,
+// only the thread plan and the speed depend on it).
 KernelList<Md5LanesBlocks> list_md5_lanes_kernels() {
     KernelList<Md5LanesBlocks> kernels{{"portable", md5_lanes_blocks_portable, cost(1, 1)}};
 #if defined(__x86_64__)
-    if (cpu_features().avx512) kernels.push_back({"avx512", md5_lanes_blocks_avx512, cost(0.23, 0.23)});
+    if (cpu_features().avx512) kernels.push_back({"avx512", md5_lanes_blocks_avx512, cost(0.16, 0.5)});
 #endif
     return kernels;
 }

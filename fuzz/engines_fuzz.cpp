@@ -2,11 +2,13 @@
 // can run must give the digest of the message fed whole through the
 // portable kernel, and must leave the caller's bytes as they were. The
 // CRC-32 is also held against a bit-at-a-time CRC written out here, and the
-// kernels that run several chains at once against the single-chain ones,
+// kernels that run several chains at once (over the same bytes, or over
+// sixteen strings in lanes) against the single-chain ones,
 // and the joint updates (several digests fed together) against the single
 // updates, with the dispatched kernels and the portable ones.
 //
 // Input layout: two bytes seed the cutting, the rest is the message.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -265,6 +267,28 @@ void check_joint_kernels(const Message& m, std::uint32_t seed) {
         auto c = sha1;
         kernel.run(a.data(), b.data(), c.data(), m.data(), blocks64);
         FUZZ_CHECK(a == md5_expected && b == md5_other_expected && c == sha1_expected);
+    }
+
+    // Sixteen strings of the message, overlapping, each lane with a block
+    // count of its own (none included).
+    const std::size_t stride = 1 + seed % 97;
+    std::uint32_t lanes_chains[kMd5Lanes][4], lanes_expected[kMd5Lanes][4], lanes_blocks[kMd5Lanes];
+    for (std::size_t lane = 0; lane < kMd5Lanes; ++lane) {
+        const auto chain = seeded_chain<std::uint32_t, 4>(seed, static_cast<std::uint32_t>(6 + lane));
+        const std::size_t start = std::min(m.size, lane * stride);
+        const std::size_t most = (m.size - start) / 64, fewer = (seed >> lane) & 3;
+        lanes_blocks[lane] = static_cast<std::uint32_t>(most > fewer ? most - fewer : 0);
+        std::copy(chain.begin(), chain.end(), lanes_expected[lane]);
+        md5_blocks_portable(lanes_expected[lane], m.data() + start, lanes_blocks[lane]);
+    }
+    for (const auto& kernel : md5_lanes_kernels()) {
+        for (std::size_t lane = 0; lane < kMd5Lanes; ++lane) {
+            const auto chain = seeded_chain<std::uint32_t, 4>(seed, static_cast<std::uint32_t>(6 + lane));
+            std::copy(chain.begin(), chain.end(), lanes_chains[lane]);
+        }
+        // A lane past the message's end has no blocks and reads nothing.
+        kernel.run(lanes_chains, m.data(), stride, lanes_blocks);
+        FUZZ_CHECK(std::memcmp(lanes_chains, lanes_expected, sizeof lanes_chains) == 0);
     }
 
     const std::size_t blocks128 = m.size / 128;

@@ -62,9 +62,9 @@ DigestSet chosen_digests(const DigestChoice& choice) {
 }
 
 // A window's MD5: one chain of its own, or a lane of a lanes pass plus the
-// copy of its bytes into the lane (about 0.05 of an MD5 chain's time).
+// copy of its bytes into the lane (about 0.08 of an MD5 chain's time).
 double window_md5_cost(const DigestKernels& kernels) {
-    return md5_lanes_pay(kernels) ? kernels.md5_lanes.cost + 0.05 : kernels.md5.cost;
+    return md5_lanes_pay(kernels) ? kernels.md5_lanes.cost + 0.08 : kernels.md5.cost;
 }
 
 double cost_of(Engine engine, const DigestKernels& kernels) {

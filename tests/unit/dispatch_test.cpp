@@ -30,6 +30,8 @@ TEST(Dispatch, ChoosesTheFastestKernelOrThePortableOneWhenBuiltSo) {
     EXPECT_EQ(active.joint_md5_md5.name, chosen_name(joint_md5_md5_kernels()));
     EXPECT_EQ(active.joint_md5_md5_sha1.name, chosen_name(joint_md5_md5_sha1_kernels()));
     EXPECT_EQ(active.joint_sha384_sha512.name, chosen_name(joint_sha384_sha512_kernels()));
+    EXPECT_EQ(active.paired_md5_sha1.name, chosen_name(paired_md5_sha1_kernels()));
+    EXPECT_EQ(active.md5_lanes.name, chosen_name(md5_lanes_kernels()));
 }
 
 TEST(Dispatch, ListsStartWithThePortableKernels) {
@@ -44,6 +46,8 @@ TEST(Dispatch, ListsStartWithThePortableKernels) {
     EXPECT_EQ(joint_md5_md5_kernels().front().run, &joint_md5_md5_blocks_portable);
     EXPECT_EQ(joint_md5_md5_sha1_kernels().front().run, &joint_md5_md5_sha1_blocks_portable);
     EXPECT_EQ(joint_sha384_sha512_kernels().front().run, &joint_sha384_sha512_blocks_portable);
+    EXPECT_EQ(paired_md5_sha1_kernels().front().run, &paired_md5_sha1_blocks_portable);
+    EXPECT_EQ(md5_lanes_kernels().front().run, &md5_lanes_blocks_portable);
 }
 
 TEST(Dispatch, PinnedKernelsLastAsLongAsTheirScope) {

@@ -49,7 +49,7 @@ DigestKernels kernels_costing(const Costs& c) {
 // kernels only (the figures of the engine benchmark, rounded).
 const Costs kShaNi{1.0, 0.42, 0.44, 0.77, 0.016, 1.0, 1.0, 1.03, 1.05, 1.15, 1.15};
 // The SHA extensions with MD5 in the lanes of AVX-512 registers.
-const Costs kShaNiLanes{1.0, 0.42, 0.44, 0.77, 0.016, 1.0, 1.0, 1.03, 1.05, 1.15, 1.15, 0.23};
+const Costs kShaNiLanes{1.0, 0.42, 0.44, 0.77, 0.016, 1.0, 1.0, 1.03, 1.05, 1.15, 1.15, 0.16};
 const Costs kPortable{1.0, 1.42, 2.58, 1.6, 0.16, 1.32, 2.32, 3.9, 1.05, 1.72, 2.56};
 
 TEST(EnginePlan, PicksTheJointEnginesThatFinishSoonestAndSpendLeast) {
