@@ -42,7 +42,7 @@ constexpr int kRoundTable = I < 16 ? 0xCA   // b ? c : d
 constexpr __mmask16 kAllLanes = 0xFFFF;
 
 template <int I>
-MD5_LANES_TARGET [[gnu::always_inline]] inline void lanes_step(__m512i v[4], const __m512i words[16]) {
+[[gnu::always_inline]] MD5_LANES_TARGET inline void lanes_step(__m512i v[4], const __m512i words[16]) {
     constexpr int at = (4 - I % 4) % 4;
     __m512i& a = v[at];
     const __m512i b = v[(at + 1) % 4], c = v[(at + 2) % 4], d = v[(at + 3) % 4];
@@ -52,14 +52,14 @@ MD5_LANES_TARGET [[gnu::always_inline]] inline void lanes_step(__m512i v[4], con
 }
 
 template <int... I>
-MD5_LANES_TARGET [[gnu::always_inline]] inline void lanes_steps(__m512i v[4], const __m512i words[16],
+[[gnu::always_inline]] MD5_LANES_TARGET inline void lanes_steps(__m512i v[4], const __m512i words[16],
                                                                std::integer_sequence<int, I...>) {
     (lanes_step<I>(v, words), ...);
 }
 
 // Rows to columns: word j of register i goes to word i of register j. Four
 // rounds of interleaving, at 32 bits, 64 bits, and twice at 128 bits.
-MD5_LANES_TARGET [[gnu::always_inline]] inline void transpose(__m512i r[16]) {
+[[gnu::always_inline]] MD5_LANES_TARGET inline void transpose(__m512i r[16]) {
     __m512i t[16];
     for (int i = 0; i < 16; i += 2) {
         t[i] = _mm512_unpacklo_epi32(r[i], r[i + 1]);

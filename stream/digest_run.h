@@ -26,7 +26,7 @@ enum class Engine : std::uint8_t {
     kJointMd5Md5,        // the whole stream's and the segment's MD5
     kJointMd5Md5Sha1,    // both MD5s and SHA-1
     kJointSha384Sha512,  // the whole stream's SHA-384 and SHA-512
-    kJointWindowSha1,    // the windows (in one kernel pass where a window is an MD5) and the whole stream's SHA-1
+    kJointWindowSha1,    // the windows and the whole stream's SHA-1 (in one kernel pass where a window is an MD5 not held in lanes)
 };
 
 // The engine of the whole stream's digest of `algorithm`.

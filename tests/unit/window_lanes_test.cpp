@@ -33,11 +33,11 @@ struct WindowCase {
 std::vector<WindowCase> window_cases() {
     const std::size_t kPastLane = WindowLanes::kMostLaneBytes + 5000;
     std::vector<WindowCase> cases = {
-        {"forty windows, two and a half passes", {}, 1000},
-        {"hand-overs in the middle of windows", {}, 1000, 7},
-        {"a window past its lane, the rest beside it", {}, 65536},
-        {"a digest before the window ends", {}, 1000, 0, std::pair<std::size_t, std::size_t>{3, 1500}},
-        {"SHA-1 windows among MD5 ones", {}, 700},
+        {"forty windows, two and a half passes", {}, 1000, 0, std::nullopt, false},
+        {"hand-overs in the middle of windows", {}, 1000, 7, std::nullopt, false},
+        {"a window past its lane, the rest beside it", {}, 65536, 0, std::nullopt, false},
+        {"a digest before the window ends", {}, 1000, 0, std::pair<std::size_t, std::size_t>{3, 1500}, false},
+        {"SHA-1 windows among MD5 ones", {}, 700, 0, std::nullopt, false},
         {"the last window finished open", {}, 1000, 0, std::nullopt, true},
     };
     cases[0].windows.assign(40, {3000, kMd5});
