@@ -283,6 +283,7 @@ const CleanCase kCleanCases[] = {
       "SHA-512 MATCHES HASHLOG"}},
     {"dcfldd_sha256_w3M.log", kClean, k2M, k256, "dcfldd, 2 windows, sha256", {"SHA-256 MATCHES HASHLOG"}},
     {"dcfldd_md5_w1500000.log", kClean, k2M, {}, "dcfldd, 4 windows, md5", {"MD5 MATCHES HASHLOG"}},
+    {"dcfldd_md5_w100000.log", kClean, k2M, {}, "dcfldd, 53 windows, md5", {"MD5 MATCHES HASHLOG"}},
     {"dcfldd_md5_sha1_totals.log", kClean, k2M, {}, "dcfldd, totals only, md5 sha1", kMd5Sha1},
     {"dcfldd_md5_w1M_odd.log", kOdd, 1024 * 1024, {}, "dcfldd, 3 windows, md5", {"MD5 MATCHES HASHLOG"}},
     {"dcfldd_pipe_md5_w2M.log", kClean, k2M, {}, "pipe, 3 windows, md5", {"MD5 MATCHES HASHLOG"}},
@@ -386,6 +387,11 @@ const FlippedCase kFlippedCases[] = {
     {"dcfldd_md5_w1500000.log", {},
      {"dcfldd, 4 windows, md5", {{2, {window(1, 3000000, 4500000), mismatch(1), mismatch(2)}}},
       {{2, Mark::kMismatch}}, {"MD5 MISMATCH: HASHLOG HAS "}, command(3, 5859, 8790)}},
+    // Fifty-three windows of 100,000 bytes, hashed sixteen at a time: the
+    // bad one is the 31st, which starts at the flipped byte.
+    {"dcfldd_md5_w100000.log", {},
+     {"dcfldd, 53 windows, md5", {{1, {window(1, 3000000, 3100000), mismatch(1)}}}, {{1, Mark::kMismatch}},
+      {"MD5 MISMATCH: HASHLOG HAS "}, command(31, 5859, 6055)}},
 };
 
 TEST_F(HashLogRuns, OneFlippedByteGivesTheBadWindowAndSegment) {
