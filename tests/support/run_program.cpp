@@ -163,7 +163,16 @@ RunResult finish_segmatch(const StartedRun& started) {
 }  // namespace
 
 RunResult run_segmatch(const std::vector<std::string>& args, const RunOptions& options) {
-    return finish_segmatch(start_segmatch(args, options));
+    RunResult result = finish_segmatch(start_segmatch(args, options));
+    // Wine on a loaded machine now and then fails to start the program at
+    // all: the run ends with status 1 and not a byte on either stream, which
+    // the program itself never does (every refusal says why, on a stream the
+    // test captures). Such a run is started once more.
+    const bool nothing_at_all = result.status == 1 && result.out.empty() && result.err.empty();
+    if (testing_windows_build() && nothing_at_all && options.closed_descriptors.empty()) {
+        result = finish_segmatch(start_segmatch(args, options));
+    }
+    return result;
 }
 
 RunResult run_segmatch_interrupted(const std::vector<std::string>& args, const RunOptions& options,
