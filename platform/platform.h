@@ -2,6 +2,7 @@
 // platform/ include system headers; everything here is plain C++.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -284,6 +285,32 @@ bool interrupt_requested();
 // raised again (a shell sees 130 for SIGINT), on Windows the exit code is
 // STATUS_CONTROL_C_EXIT.
 [[noreturn]] void end_as_interrupted();
+
+// ---- memory --------------------------------------------------------------------
+
+// A buffer of megabytes that lives as long as a job (the pipeline's ring of
+// chunks, the window lanes), taken straight from the system and given back
+// when the object goes. Fresh memory costs a fault on the first touch of
+// each page, and on a virtual machine those faults cost about 3 ms a
+// megabyte, as much as hashing it; where the system grants large pages
+// without privilege (transparent huge pages on Linux), the buffer asks for
+// them: one fault for 2 MiB. Only the pages touched ever take memory. Under
+// AddressSanitizer it comes from the heap, where overruns are caught.
+// Throws std::bad_alloc when the system has no room.
+class LargeBuffer {
+public:
+    explicit LargeBuffer(std::size_t bytes);
+    ~LargeBuffer();
+    LargeBuffer(const LargeBuffer&) = delete;
+    LargeBuffer& operator=(const LargeBuffer&) = delete;
+
+    std::uint8_t* data() const { return data_; }
+
+private:
+    std::uint8_t* data_ = nullptr;
+    void* mapping_ = nullptr;  // what the system gave, which data_ lies in
+    std::size_t mapped_ = 0;
+};
 
 // ---- processors ----------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace platform {
@@ -210,6 +212,55 @@ void end_as_interrupted() {
     pthread_sigmask(SIG_UNBLOCK, &pending, nullptr);
     std::raise(signal_number);
     _exit(128 + signal_number);
+}
+
+// ---- memory ------------------------------------------------------------------------
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kHeapBuffers = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kHeapBuffers = true;
+#else
+constexpr bool kHeapBuffers = false;
+#endif
+#else
+constexpr bool kHeapBuffers = false;
+#endif
+
+constexpr std::size_t kLargePage = std::size_t{2} << 20;
+
+std::size_t whole_large_pages(std::size_t bytes) { return (bytes + kLargePage - 1) & ~(kLargePage - 1); }
+
+}  // namespace
+
+LargeBuffer::LargeBuffer(std::size_t bytes) {
+    if (kHeapBuffers) {
+        data_ = new std::uint8_t[bytes];
+        return;
+    }
+    // One large page more than the buffer, so that it can start on a
+    // large page's bound; the pages never touched cost nothing.
+    mapped_ = whole_large_pages(bytes) + kLargePage;
+    void* mapping = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED) throw std::bad_alloc();
+    mapping_ = mapping;
+    const auto start = reinterpret_cast<std::uintptr_t>(mapping);
+    data_ = static_cast<std::uint8_t*>(mapping) + (whole_large_pages(start) - start);
+#if defined(MADV_HUGEPAGE)
+    // A hint: where the system refuses it, the buffer has small pages.
+    madvise(data_, whole_large_pages(bytes), MADV_HUGEPAGE);
+#endif
+}
+
+LargeBuffer::~LargeBuffer() {
+    if (mapping_) {
+        munmap(mapping_, mapped_);
+    } else {
+        delete[] data_;
+    }
 }
 
 // ---- processors --------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <ctime>
+#include <new>
 
 #include <fcntl.h>
 #include <io.h>
@@ -183,6 +184,18 @@ void end_as_interrupted() {
     std::fflush(nullptr);
     ExitProcess(STATUS_CONTROL_C_EXIT);
 }
+
+// ---- memory ------------------------------------------------------------------------
+
+// Large pages need a privilege that users do not hold: small pages, reserved
+// and committed at once, which take memory only as they are touched.
+LargeBuffer::LargeBuffer(std::size_t bytes) {
+    mapping_ = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (!mapping_) throw std::bad_alloc();
+    data_ = static_cast<std::uint8_t*>(mapping_);
+}
+
+LargeBuffer::~LargeBuffer() { VirtualFree(mapping_, 0, MEM_RELEASE); }
 
 // ---- processors ----------------------------------------------------------------
 

@@ -5,7 +5,7 @@
 
 
 EnginePipeline::EnginePipeline(DigestRun& run, std::vector<Engine> engines, unsigned threads)
-    : run_(run), buffers_(new std::uint8_t[std::size_t{kRingChunks} * kChunkSize]) {
+    : run_(run), buffers_(std::size_t{kRingChunks} * kChunkSize) {
     for (Engine engine : engines) lanes_.push_back(Lane{engine});
     std::size_t count = std::min<std::size_t>(threads, lanes_.size());
     try {
@@ -35,7 +35,7 @@ void EnginePipeline::stop_workers() {
 std::uint8_t* EnginePipeline::next_buffer() {
     std::unique_lock<std::mutex> lock(mutex_);
     if (!ring_has_room()) wait_until(lock, Awaited::kRoom);
-    return buffers_.get() + (published_ % kRingChunks) * kChunkSize;
+    return buffers_.data() + (published_ % kRingChunks) * kChunkSize;
 }
 
 void EnginePipeline::publish(const std::uint8_t* data, std::uint32_t length, const WindowStep& step) {

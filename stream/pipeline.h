@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "stream/digest_run.h"
+#include "platform/platform.h"
 #include "stream/input.h"
 
 class EnginePipeline {
@@ -93,7 +94,7 @@ private:
     void stop_workers();
 
     DigestRun& run_;
-    std::unique_ptr<std::uint8_t[]> buffers_;
+    platform::LargeBuffer buffers_;
     std::vector<Lane> lanes_;
     Chunk ring_[kRingChunks];
     std::uint64_t published_ = 0;

@@ -5,7 +5,7 @@
 #include "digest/md5_lanes.h"
 
 void WindowLanes::start() {
-    if (!buffer_) buffer_.reset(new std::uint8_t[kMd5Lanes * kStride]);
+    if (!buffer_) buffer_ = std::make_unique<platform::LargeBuffer>(kMd5Lanes * kStride);
     lengths_[ended_] = 0;
     open_ = true;
 }
@@ -26,7 +26,7 @@ void WindowLanes::end_open() {
 std::vector<std::string> WindowLanes::digest_ended() {
     std::vector<std::string> digests;
     if (ended_ == 0) return digests;
-    for (const Md5Text& text : md5_of_lanes(buffer_.get(), kStride, std::span(lengths_).first(ended_))) {
+    for (const Md5Text& text : md5_of_lanes(buffer_->data(), kStride, std::span(lengths_).first(ended_))) {
         digests.emplace_back(text.data());
     }
     if (open_) {
@@ -39,7 +39,7 @@ std::vector<std::string> WindowLanes::digest_ended() {
 
 std::span<const std::uint8_t> WindowLanes::open_bytes() const {
     if (!open_) return {};
-    return {buffer_.get() + ended_ * kStride, lengths_[ended_]};
+    return {buffer_->data() + ended_ * kStride, lengths_[ended_]};
 }
 
 void WindowLanes::clear() {

@@ -4,7 +4,8 @@
 // a vector unit cost far less than one scalar chain per window. Each
 // window's bytes are copied into a lane of one buffer as they arrive, up to
 // kMostLaneBytes a lane; the buffer is set aside whole once, and only the
-// part the windows fill is ever touched (16 MiB for windows of 1 MiB). A window
+// part the windows fill is ever touched (for windows of 1 MiB, 16 MiB, or
+// 32 MiB where each lane takes a large page of its own). A window
 // that outgrows its lane, or that must give a digest before it ends,
 // leaves the lanes and goes on in a stream state of its own (DigestRun).
 #pragma once
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "digest/dispatch.h"
+#include "platform/platform.h"
 
 class WindowLanes {
 public:
@@ -49,9 +51,9 @@ private:
     // same place in every lane falls in a different cache set.
     static constexpr std::size_t kStride = kMostLaneBytes + 3 * 64;
 
-    std::uint8_t* lane(std::size_t index) { return buffer_.get() + index * kStride; }
+    std::uint8_t* lane(std::size_t index) { return buffer_->data() + index * kStride; }
 
-    std::unique_ptr<std::uint8_t[]> buffer_;  // kMd5Lanes lanes, kStride bytes apart
+    std::unique_ptr<platform::LargeBuffer> buffer_;  // kMd5Lanes lanes, kStride bytes apart
     std::array<std::size_t, kMd5Lanes> lengths_{};
     std::size_t ended_ = 0;  // lanes 0 to ended_ - 1 hold ended windows
     bool open_ = false;      // lane ended_ holds the open window

@@ -132,7 +132,9 @@ TEST(WindowEngines, GiveEveryWindowsDigestInOrderWhateverPathItTakes) {
                              (engine == Engine::kWindow ? ", windows alone" : ", beside SHA-1"));
                 std::string sha1;
                 EXPECT_EQ(window_digests_of(c, data, engine, sha1), expected);
-                if (engine == Engine::kJointWindowSha1) EXPECT_EQ(sha1, whole_sha1);
+                if (engine == Engine::kJointWindowSha1) {
+                    EXPECT_EQ(sha1, whole_sha1);
+                }
             }
         }
     }
