@@ -292,7 +292,7 @@ bool interrupt_requested();
 // chunks, the window lanes), taken straight from the system and given back
 // when the object goes. Fresh memory costs a fault on the first touch of
 // each page, and on a virtual machine those faults cost about 3 ms a
-// megabyte, as much as hashing it; where the system grants large pages
+// megabyte, more than hashing it takes; where the system grants large pages
 // without privilege (transparent huge pages on Linux), the buffer asks for
 // them: one fault for 2 MiB. Only the pages touched ever take memory. Under
 // AddressSanitizer it comes from the heap, where overruns are caught.

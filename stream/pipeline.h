@@ -22,8 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "stream/digest_run.h"
 #include "platform/platform.h"
+#include "stream/digest_run.h"
 #include "stream/input.h"
 
 class EnginePipeline {
